@@ -1,0 +1,318 @@
+// The headless backend: memory screen, virtual clock, scripted input.
+#include "backend/headless/headless.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "backend/headless/png.h"
+#include "platform/backend.h"
+#include "platform/dos/keyboard.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pckeys.h"
+
+namespace headless {
+
+namespace {
+
+constexpr uint64_t FRAME_US_NUM = 1'000'000;   // frame k starts at k * 1e6 / 60 us
+constexpr uint64_t FRAMES_PER_S = 60;
+
+struct ScriptEvent {
+    uint64_t at_us;
+    bool raw;
+    plat::KeyEvent key;
+    std::vector<uint8_t> bytes;
+};
+
+struct State {
+    uint64_t now_us = 0;
+    int64_t epoch_ms = DEFAULT_EPOCH_MS;
+    uint64_t limit_us = 600'000'000;
+    uint64_t step_us = 20;
+    std::deque<ScriptEvent> script;     // sorted by time, stable
+    std::string console;
+    size_t console_pos = 0;
+    uint64_t console_ready_us = 0;   // no console byte is delivered before this time
+    bool console_open = false;
+    bool display = true;
+    bool shown = false;
+    uint64_t presents = 0;
+    uint64_t presented_version = ~uint64_t{0};
+    uint64_t last_present_us = 0;
+    std::string out;
+    bool echo = false;
+    // Audio.
+    bool sound_card = true;          // false: only the dummy (silent) output opens
+    bool audio_open = false;
+    bool audio_paused = true;
+    bool render = true;
+    int rate = 0;
+    int frames = 0;
+    plat::Backend::AudioFill fill;
+    uint64_t played_us = 0;          // virtual time the device has been playing
+    uint64_t rendered_frames = 0;
+    size_t capture_limit = 0;        // 0: 120 s at the rate
+    std::vector<int16_t> capture;
+    std::vector<int16_t> buffer;
+    bool delivering = false;
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+void schedule(ScriptEvent ev) {
+    auto& q = st().script;
+    auto pos = std::upper_bound(q.begin(), q.end(), ev.at_us,
+                                [](uint64_t t, const ScriptEvent& e) { return t < e.at_us; });
+    q.insert(pos, std::move(ev));
+}
+
+void schedule_key(int pckey, bool down, bool repeat, uint64_t at_ms) {
+    plat::KeyEvent k{pckey, down, repeat, 0, 0};
+    schedule({at_ms * 1000, false, k, {}});
+}
+
+void render_audio() {
+    State& s = st();
+    if (!s.audio_open || s.audio_paused || !s.render || !s.fill || s.frames <= 0) return;
+    const uint64_t due = s.played_us * static_cast<uint64_t>(s.rate) / 1'000'000;
+    const size_t limit = s.capture_limit ? s.capture_limit : static_cast<size_t>(s.rate) * 120;
+    while (s.rendered_frames + static_cast<uint64_t>(s.frames) <= due) {
+        s.buffer.assign(static_cast<size_t>(s.frames) * 2, 0);
+        s.fill(s.buffer.data(), s.frames);
+        s.rendered_frames += static_cast<uint64_t>(s.frames);
+        const size_t room = limit * 2 > s.capture.size() ? limit * 2 - s.capture.size() : 0;
+        s.capture.insert(s.capture.end(), s.buffer.begin(),
+                         s.buffer.begin() + static_cast<std::ptrdiff_t>(std::min(room, s.buffer.size())));
+    }
+}
+
+// Moves the clock to t, delivering the scripted events that fall due on the
+// way at their own times.
+void advance_to(uint64_t t) {
+    State& s = st();
+    if (t > s.limit_us) {
+        t = s.limit_us + 1;
+    }
+    while (!s.delivering && !s.script.empty() && s.script.front().at_us <= t) {
+        ScriptEvent ev = std::move(s.script.front());
+        s.script.pop_front();
+        if (ev.at_us > s.now_us) {
+            if (s.audio_open && !s.audio_paused) s.played_us += ev.at_us - s.now_us;
+            s.now_us = ev.at_us;
+            render_audio();
+        }
+        s.delivering = true;
+        if (ev.raw)
+            for (uint8_t b : ev.bytes) dos::hw::key_byte(b);
+        else
+            dos::hw::key_event(ev.key);
+        s.delivering = false;
+    }
+    if (t > s.now_us) {
+        if (s.audio_open && !s.audio_paused) s.played_us += t - s.now_us;
+        s.now_us = t;
+    }
+    render_audio();
+    if (s.now_us > s.limit_us) {
+        char msg[160];
+        std::snprintf(msg, sizeof msg,
+                      "virtual time limit of %llu ms exceeded: the program is stuck "
+                      "(waiting for a key that was never scripted?)",
+                      static_cast<unsigned long long>(s.limit_us / 1000));
+        throw TimeLimitExceeded(msg);
+    }
+}
+
+void count_present() {
+    State& s = st();
+    s.presents++;
+    s.presented_version = gfx::screen().version;
+    s.last_present_us = s.now_us;
+}
+
+uint64_t next_frame_us(uint64_t t) {
+    const uint64_t frame = t * FRAMES_PER_S / FRAME_US_NUM + 1;
+    return (frame * FRAME_US_NUM + FRAMES_PER_S - 1) / FRAMES_PER_S;
+}
+
+class HeadlessBackend final : public plat::Backend {
+public:
+    uint64_t now_us() override { return st().now_us; }
+    int64_t calendar_ms() override {
+        return st().epoch_ms + static_cast<int64_t>(st().now_us / 1000);
+    }
+
+    void poll() override {
+        State& s = st();
+        advance_to(s.now_us + s.step_us);
+        if (s.shown && gfx::screen().version != s.presented_version &&
+            s.now_us - s.last_present_us >= FRAME_US_NUM / FRAMES_PER_S)
+            count_present();
+    }
+
+    void wait_ms(unsigned ms) override {
+        State& s = st();
+        const uint64_t end = s.now_us + uint64_t{ms} * 1000;
+        // Present at the frame boundaries on the way, as the real window does.
+        for (uint64_t f = next_frame_us(s.now_us); f <= end; f = next_frame_us(f)) {
+            advance_to(f);
+            if (s.shown && gfx::screen().version != s.presented_version) count_present();
+        }
+        advance_to(std::max(end, s.now_us));
+    }
+
+    void wait_retrace() override {
+        advance_to(next_frame_us(st().now_us));
+        if (st().shown) count_present();
+    }
+
+    bool display_available() override { return st().display; }
+    bool show_window() override {
+        if (!st().display) return false;
+        st().shown = true;
+        return true;
+    }
+    void hide_window() override { st().shown = false; }
+    void present() override {
+        if (st().shown) count_present();
+    }
+
+    int text_read_key() override {
+        State& s = st();
+        if (s.console_pos < s.console.size() && s.now_us < s.console_ready_us) return -1;
+        if (s.console_pos < s.console.size())
+            return static_cast<unsigned char>(s.console[s.console_pos++]);
+        return s.console_open ? -1 : -2;
+    }
+    void text_write(const char* data, size_t len) override {
+        st().out.append(data, len);
+        if (st().echo) {
+            size_t done = 0;
+            while (done < len) {
+                const ssize_t n = ::write(1, data + done, len - done);
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+        }
+    }
+    void text_restore() override {}
+
+    bool audio_open(int& rate, int frames, bool silent, AudioFill fill) override {
+        State& s = st();
+        if (!silent && !s.sound_card) return false;
+        if (s.audio_open) audio_close();
+        if (rate <= 0) rate = 44100;
+        s.rate = rate;
+        s.frames = frames > 0 ? frames : 512;
+        s.fill = std::move(fill);
+        s.audio_open = true;
+        s.audio_paused = true;
+        s.played_us = 0;
+        s.rendered_frames = 0;
+        return true;
+    }
+    void audio_pause(bool paused) override { st().audio_paused = paused; }
+    void audio_lock() override { lock_.lock(); }
+    void audio_unlock() override { lock_.unlock(); }
+    void audio_close() override {
+        State& s = st();
+        s.audio_open = false;
+        s.audio_paused = true;
+        s.fill = nullptr;
+    }
+
+private:
+    std::recursive_mutex lock_;
+};
+
+} // namespace
+
+void reset() {
+    st() = State{};
+}
+
+void set_epoch_ms(int64_t ms) { st().epoch_ms = ms; }
+void set_time_limit_ms(uint64_t ms) { st().limit_us = ms * 1000; }
+void set_poll_step_us(uint64_t us) { st().step_us = us ? us : 1; }
+uint64_t now_us() { return st().now_us; }
+uint64_t now_ms() { return st().now_us / 1000; }
+
+void key_down(int pckey, uint64_t at_ms) { schedule_key(pckey, true, false, at_ms); }
+void key_up(int pckey, uint64_t at_ms) { schedule_key(pckey, false, false, at_ms); }
+void key_repeat(int pckey, uint64_t at_ms) { schedule_key(pckey, true, true, at_ms); }
+void key_press(int pckey, uint64_t at_ms, uint64_t hold_ms) {
+    key_down(pckey, at_ms);
+    if (pckey != plat::PCKEY_PAUSE) key_up(pckey, at_ms + hold_ms);
+}
+void key_bytes(const std::vector<uint8_t>& bytes, uint64_t at_ms) {
+    schedule({at_ms * 1000, true, {}, bytes});
+}
+
+void type_text(const std::string& text, uint64_t at_ms, uint64_t gap_ms) {
+    uint64_t t = at_ms;
+    const uint64_t hold = std::max<uint64_t>(1, gap_ms / 2);
+    for (char c : text) {
+        bool shift = false;
+        const int key = c == '\x1b' ? plat::pc::ESC : plat::pckey_for_char(c, &shift);
+        if (key == 0) continue;
+        if (shift) key_down(plat::pc::LSHIFT, t);
+        key_press(key, t, hold);
+        if (shift) key_up(plat::pc::LSHIFT, t + hold);
+        t += gap_ms;
+    }
+}
+
+bool keys_pending() { return !st().script.empty(); }
+
+void console_input(const std::string& bytes) { st().console += bytes; }
+void console_input_at(const std::string& bytes, uint64_t at_ms) {
+    st().console += bytes;
+    st().console_ready_us = at_ms * 1000;
+}
+void set_console_open(bool open) { st().console_open = open; }
+
+void set_display_available(bool available) { st().display = available; }
+void set_sound_card(bool present) { st().sound_card = present; }
+bool window_shown() { return st().shown; }
+uint64_t presents() { return st().presents; }
+const std::string& stdout_text() { return st().out; }
+void clear_stdout() { st().out.clear(); }
+void set_echo_stdout(bool echo) { st().echo = echo; }
+
+bool save_png(const std::string& path) {
+    const gfx::Screen& scr = gfx::screen();
+    std::vector<uint8_t> rgb(static_cast<size_t>(gfx::SCREEN_W) * gfx::SCREEN_H * 3);
+    size_t i = 0;
+    for (int y = 0; y < gfx::SCREEN_H; ++y)
+        for (int x = 0; x < gfx::SCREEN_W; ++x) {
+            const RGB& c = scr.palette[scr.pixels[y][x]];
+            rgb[i++] = gfx::expand6(c.r);
+            rgb[i++] = gfx::expand6(c.g);
+            rgb[i++] = gfx::expand6(c.b);
+        }
+    return write_png_rgb(path, gfx::SCREEN_W, gfx::SCREEN_H, rgb.data());
+}
+
+bool audio_is_open() { return st().audio_open; }
+bool audio_is_paused() { return st().audio_paused; }
+int audio_rate() { return st().rate; }
+void set_audio_render(bool render) { st().render = render; }
+void set_audio_capture_limit(size_t frames) { st().capture_limit = frames; }
+const std::vector<int16_t>& audio_capture() { return st().capture; }
+void clear_audio_capture() { st().capture.clear(); }
+
+} // namespace headless
+
+plat::Backend& plat::backend() {
+    static headless::HeadlessBackend b;
+    return b;
+}

@@ -1,0 +1,18 @@
+// SDL key events as PC keys: character keys by the character they type in
+// the player's layout, all other keys by their position.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/backend.h"
+
+namespace sdlb {
+
+// The PC key and console key for an SDL key event; pckey 0 for a key the
+// PC keyboard does not have.
+plat::KeyEvent key_event_from_sdl(const SDL_KeyboardEvent& ev);
+
+// Parts of the above, for the tests.
+int pckey_from_sdl(SDL_Scancode sc, SDL_Keycode sym);
+
+} // namespace sdlb

@@ -1,0 +1,69 @@
+// The seam between the platform stand-ins and the machine: time, the window,
+// keys and audio output. A program links exactly one backend (SDL for the
+// shipped programs, headless for tests), which defines plat::backend().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace plat {
+
+// A key as the PC keyboard knows it: the set-1 make code, 0x100 | code for a
+// key sent with the E0h prefix, or one of the two specials below.
+enum : int { PCKEY_PAUSE = 0x1000, PCKEY_PRINTSCREEN = 0x1001 };
+
+struct KeyEvent {
+    int pckey;          // as above
+    bool down;          // press (or auto-repeat) / release
+    bool repeat;        // an auto-repeat of a key already down
+    int ascii;          // what the key types on the console, 0 for none
+    int extended;       // console scan code for keys that type nothing (F1 = 59 ...), 0 otherwise
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Steady clock in microseconds since the program run began.
+    virtual uint64_t now_us() = 0;
+    // Wall-clock time in milliseconds since the epoch (for time and ftime).
+    virtual int64_t calendar_ms() = 0;
+
+    // Handles pending window events (keys go to the keyboard hardware
+    // stand-in; closing the window ends the program with exit code 0). When
+    // nothing happened since the last poll within the same millisecond, the
+    // backend may wait briefly so that busy loops do not burn a core.
+    virtual void poll() = 0;
+    // Waits ms milliseconds, polling and presenting meanwhile.
+    virtual void wait_ms(unsigned ms) = 0;
+    // Waits for the next 60 Hz frame boundary and presents.
+    virtual void wait_retrace() = 0;
+
+    // The window. open_display reports whether a display can be used at all.
+    virtual bool display_available() = 0;
+    virtual bool show_window() = 0;
+    virtual void hide_window() = 0;
+    virtual void present() = 0;
+
+    // Text mode: the terminal (or standard input when it is no terminal).
+    // Returns a byte, -1 when nothing is waiting, -2 at end of input.
+    virtual int text_read_key() = 0;
+    virtual void text_write(const char* data, size_t len) = 0;
+    virtual void text_restore() = 0;   // terminal back to its normal state
+
+    // Audio output. The callback is called on the audio thread with
+    // interleaved stereo 16-bit frames to fill.
+    using AudioFill = std::function<void(int16_t* out, int frames)>;
+    // Opens the device (rate and frames per buffer requested; obtained rate
+    // stored back). silent = a dummy output that accepts everything.
+    virtual bool audio_open(int& rate, int frames, bool silent, AudioFill fill) = 0;
+    virtual void audio_pause(bool paused) = 0;
+    virtual void audio_lock() = 0;
+    virtual void audio_unlock() = 0;
+    virtual void audio_close() = 0;
+};
+
+Backend& backend();
+
+} // namespace plat

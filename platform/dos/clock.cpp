@@ -1,0 +1,52 @@
+// DOS runtime: waits, clocks, the random generator, toupper and exit.
+#include "platform/backend.h"
+#include "platform/dos/console_state.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/keyboard.h"
+#include "platform/runtime.h"
+
+namespace dos {
+
+namespace {
+uint32_t rand_state = 1;
+}
+
+void delay(unsigned ms) { plat::backend().wait_ms(ms); }
+
+long time(long* t) {
+    service_interrupts();
+    const int64_t ms = plat::backend().calendar_ms();
+    const long secs = static_cast<long>(ms / 1000);
+    if (t) *t = secs;
+    return secs;
+}
+
+void ftime(timeb* tp) {
+    service_interrupts();
+    const int64_t ms = plat::backend().calendar_ms();
+    if (!tp) return;
+    tp->time = static_cast<long>(ms / 1000);
+    tp->millitm = static_cast<unsigned short>(ms % 1000);
+    tp->timezone = 0;
+    tp->dstflag = 0;
+}
+
+// The DOS C runtime's linear congruential generator.
+int rand() {
+    rand_state = rand_state * 0x015A4E35u + 1u;
+    return static_cast<int>((rand_state >> 16) & 0x7FFF);
+}
+
+void srand(unsigned seed) { rand_state = seed; }
+
+int toupper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+void exit(int code) { throw plat::ProgramExit{code}; }
+
+void reset_runtime() {
+    rand_state = 1;
+    reset_console();
+    hw::reset();
+}
+
+} // namespace dos

@@ -1,0 +1,89 @@
+// The screen, the palette, the video modes and the retrace wait.
+#include "platform/gfx/gfx.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/gfx/raster.h"
+#include "platform/gfx/text_cursor.h"
+
+namespace gfx {
+
+Screen& screen()
+{
+    static Screen s{};
+    return s;
+}
+
+void reset()
+{
+    Screen& s = screen();
+    std::memset(s.pixels, 0, sizeof s.pixels);
+    std::memset(s.palette, 0, sizeof s.palette);
+    s.mode = TEXT_MODE;
+    ++s.version;
+    fontsystem();
+    detail::home_text_cursor();
+}
+
+} // namespace gfx
+
+using gfx::screen;
+
+int videomodeget() { return screen().mode; }
+
+int videomodeset(int mode)
+{
+    if (mode == TEXT_MODE) {
+        plat::backend().hide_window();
+        screen().mode = TEXT_MODE;
+        return 1;
+    }
+    if (mode == MODE_640x480) return res640();
+    return 0;
+}
+
+int whichvga() { return plat::backend().display_available() ? 1 : 0; }
+
+// What 640 x 480 with 256 colours needs (300 KB), rounded up to a card's size.
+int whichmem() { return 1024; }
+
+int res640()
+{
+    plat::Backend& b = plat::backend();
+    if (!b.display_available() || !b.show_window()) return 0;
+    gfx::Screen& s = screen();
+    std::memset(s.pixels, 0, sizeof s.pixels);
+    s.mode = MODE_640x480;
+    ++s.version;
+    gfx::detail::home_text_cursor();
+    return 1;
+}
+
+void sdelay(int count)
+{
+    for (int i = 0; i < count; ++i) plat::backend().wait_retrace();
+}
+
+void palset(const RGB* pal, int first, int last)
+{
+    if (pal == nullptr) return;
+    first = std::max(first, 0);
+    last = std::min(last, 255);
+    if (first > last) return;
+    RGB* dst = screen().palette;
+    for (int i = first; i <= last; ++i) {
+        const RGB& c = pal[i];
+        dst[i] = RGB{std::min<uint8_t>(c.r, 63), std::min<uint8_t>(c.g, 63), std::min<uint8_t>(c.b, 63)};
+    }
+    gfx::detail::changed();
+}
+
+void palget(RGB* pal, int first, int last)
+{
+    if (pal == nullptr) return;
+    first = std::max(first, 0);
+    last = std::min(last, 255);
+    for (int i = first; i <= last; ++i) pal[i] = screen().palette[i];
+}

@@ -1,0 +1,23 @@
+// Running a program written against the DOS stand-ins: dos::exit ends it by
+// throwing ProgramExit, which run_program catches after tearing down what the
+// program left running (sound, terminal state, allocator).
+#pragma once
+
+#include <functional>
+
+namespace plat {
+
+struct ProgramExit {
+    int code;
+};
+
+using ProgramMain = int (*)(int argc, char** argv);
+
+// Runs main_fn to its end and returns its exit code.
+int run_program(ProgramMain main_fn, int argc, char** argv);
+
+// Called once when the running program ends, however it ends (registered by
+// the kits that need tearing down; cleared after each run).
+void at_program_end(std::function<void()> fn);
+
+} // namespace plat

@@ -1,0 +1,249 @@
+// The output: opening, starting and stopping it, the mixing callback, and
+// the kit's teardown at program end.
+#include "platform/sound/sound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/runtime.h"
+#include "platform/sound/kit.h"
+
+int sync_on = 0;
+
+namespace sound::detail {
+
+Kit& kit()
+{
+    static Kit k;
+    return k;
+}
+
+KitLock::KitLock() : locked_(kit().open)
+{
+    if (locked_)
+        plat::backend().audio_lock();
+}
+
+KitLock::~KitLock()
+{
+    if (locked_)
+        plat::backend().audio_unlock();
+}
+
+void register_shutdown()
+{
+    Kit& k = kit();
+    if (k.registered)
+        return;
+    k.registered = true;
+    plat::at_program_end([] { sound::shutdown(); });
+}
+
+void set_error(char* errstring, const char* msg)
+{
+    if (!errstring)
+        return;
+    std::snprintf(errstring, 90, "%s", msg);
+}
+
+bool read_whole_file(const char* filename, size_t max_bytes, std::vector<uint8_t>& data)
+{
+    data.clear();
+    if (!filename)
+        return false;
+    std::FILE* f = std::fopen(filename, "rb");
+    if (!f)
+        return false;
+    uint8_t chunk[16384];
+    bool ok = true;
+    for (;;) {
+        size_t got = std::fread(chunk, 1, sizeof chunk, f);
+        if (got == 0)
+            break;
+        if (data.size() + got > max_bytes) {
+            ok = false;
+            break;
+        }
+        data.insert(data.end(), chunk, chunk + got);
+    }
+    if (std::ferror(f))
+        ok = false;
+    std::fclose(f);
+    if (!ok)
+        data.clear();
+    return ok;
+}
+
+namespace {
+
+// Rates an output is asked for; a request is moved to the nearest.
+constexpr int kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
+
+int nearest_rate(int rate)
+{
+    int best = kRates[0];
+    for (int r : kRates)
+        if (std::abs(r - rate) < std::abs(best - rate))
+            best = r;
+    return best;
+}
+
+// About 12 ms of sound per buffer, never more than 512 frames.
+int buffer_frames(int rate)
+{
+    return rate > 24000 ? 512 : 256;
+}
+
+void mix_all(int16_t* out, int frames)
+{
+    static float buf[kMixBlock * 2];
+    const int rate = kit().rate;
+    while (frames > 0) {
+        const int n = std::min(frames, kMixBlock);
+        std::fill(buf, buf + n * 2, 0.0f);
+        mix_effects(buf, n, rate);
+        mix_midi(buf, n, rate);
+        mix_mod(buf, n, rate);
+        for (int i = 0; i < n * 2; ++i) {
+            float v = std::nearbyint(buf[i] * 32768.0f);
+            out[i] = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+        }
+        out += n * 2;
+        frames -= n;
+    }
+}
+
+bool open_output(bool silent)
+{
+    Kit& k = kit();
+    int rate = k.wanted_rate;
+    if (!plat::backend().audio_open(rate, buffer_frames(k.wanted_rate), silent, mix_all))
+        return false;
+    k.open = true;
+    k.silent = silent;
+    if (rate != k.rate) {
+        k.rate = rate;
+        midi_rate_changed(rate);
+    }
+    return true;
+}
+
+void close_output()
+{
+    Kit& k = kit();
+    if (k.open) {
+        plat::backend().audio_pause(true);
+        plat::backend().audio_close();
+    }
+    k.open = false;
+    k.running = false;
+    effects_stop();
+}
+
+} // namespace
+
+} // namespace sound::detail
+
+using namespace sound::detail;
+
+int SBSetUp()
+{
+    register_shutdown();
+    Kit& k = kit();
+    if (k.open)
+        return 1;
+    if (open_output(false)) {
+        k.setup_failed = false;
+        return 1;
+    }
+    k.setup_failed = true;
+    return 0;
+}
+
+void GoVarmint()
+{
+    register_shutdown();
+    Kit& k = kit();
+    // Forced on without a device: a dummy output that takes everything.
+    if (!k.open && !(!k.setup_failed && open_output(false)) && !open_output(true))
+        return;
+    plat::backend().audio_pause(false);
+    k.running = true;
+}
+
+void SetSampleRate(int rate)
+{
+    Kit& k = kit();
+    const int wanted = nearest_rate(rate);
+    if (wanted == k.wanted_rate)
+        return;
+    k.wanted_rate = wanted;
+    if (!k.open) {
+        k.rate = wanted;
+        midi_rate_changed(wanted);
+        return;
+    }
+    // Reopen at the new rate, keeping whether the output was started.
+    const bool silent = k.silent;
+    const bool running = k.running;
+    plat::backend().audio_pause(true);
+    plat::backend().audio_close();
+    k.open = false;
+    k.running = false;
+    if (!open_output(silent) && !open_output(true))
+        return;
+    if (running) {
+        plat::backend().audio_pause(false);
+        k.running = true;
+    }
+}
+
+void DropDeadVarmint()
+{
+    close_output();
+}
+
+void SBCleanUp()
+{
+    close_output();
+}
+
+void TimeVSync()
+{
+}
+
+namespace sound {
+
+void mix(int16_t* out, int frames)
+{
+    detail::mix_all(out, frames);
+}
+
+void shutdown()
+{
+    close_output();
+    midi_stop();
+    mod_stop();
+    midi_release();
+    mod_release();
+    effects_release();
+    midi_data = nullptr;
+    mod_data = nullptr;
+    midi_usertempo = 100;
+    midi_volume = 22;
+    mod_volume = 63;
+    sync_on = 0;
+    Kit& k = kit();
+    k.setup_failed = false;
+    k.wanted_rate = 44100;
+    if (k.rate != 44100) {
+        k.rate = 44100;
+        midi_rate_changed(44100);
+    }
+    k.registered = false;
+}
+
+} // namespace sound

@@ -1,0 +1,60 @@
+// What the parts of the sound kit share: the output's state and the mixers
+// that the audio callback runs. Everything here is touched by the programs'
+// thread under KitLock, and by the audio thread inside the callback.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sound::detail {
+
+struct Kit {
+    bool open = false;          // an output is open
+    bool silent = false;        // the open output is the dummy one
+    bool running = false;       // output started (GoVarmint) and not stopped since
+    bool setup_failed = false;  // SBSetUp found no device
+    int wanted_rate = 44100;    // what the next open asks for
+    int rate = 44100;           // what the open output gives (or would give)
+    bool registered = false;    // shutdown is registered for this program run
+};
+Kit& kit();
+
+// Locks out the audio callback while it lives (a no-op with no output open).
+class KitLock {
+public:
+    KitLock();
+    ~KitLock();
+    KitLock(const KitLock&) = delete;
+    KitLock& operator=(const KitLock&) = delete;
+private:
+    bool locked_;
+};
+
+// Makes sure the kit is torn down when the running program ends.
+void register_shutdown();
+
+// Largest block a mixer is handed at once; the callback cuts longer requests.
+constexpr int kMixBlock = 1024;
+
+// Each adds its sound into buf (interleaved stereo, float, full scale 1.0).
+void mix_effects(float* buf, int frames, int rate);
+void mix_midi(float* buf, int frames, int rate);
+void mix_mod(float* buf, int frames, int rate);
+
+// Called with no output open (nothing mixes meanwhile).
+void effects_stop();                 // silence every voice
+void midi_stop();                    // as MidiCommand(v_stop)
+void mod_stop();                     // as ModCommand(v_stop)
+void midi_rate_changed(int rate);    // the output rate changed
+void effects_release();              // free every loaded wave
+void midi_release();                 // free every loaded tune
+void mod_release();                  // free every loaded piece
+
+// Reads a whole file of at most max_bytes; false when it cannot.
+bool read_whole_file(const char* filename, size_t max_bytes, std::vector<uint8_t>& data);
+
+// Copies msg into errstring (90 bytes), cut to fit.
+void set_error(char* errstring, const char* msg);
+
+} // namespace sound::detail

@@ -1,0 +1,347 @@
+// MIDI music: tunes read by our own file reader, played by a sequencer that
+// runs inside the mixing callback and drives a FluidSynth synthesizer.
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/sound/kit.h"
+#include "platform/sound/smf.h"
+#include "platform/sound/sound.h"
+
+struct midi_impl {
+    sound::detail::MidiTune tune;
+};
+
+midi* midi_data = nullptr;
+int midi_usertempo = 100;
+int midi_volume = 22;
+
+namespace sound::detail {
+
+namespace {
+
+constexpr size_t kMaxMidiFile = 4u << 20;
+// Gain of one step of midi_volume on top of the synth's own: the game's 20
+// renders twice the synth's default level, a busy arrangement about 18 dB
+// under full scale.
+constexpr float kMidiGainPerStep = 2.0f / 20.0f;
+// A tune shorter than this is played once, whatever its repeat count.
+constexpr double kShortestLoop = 0.001;
+
+std::vector<std::string>& soundfont_paths()
+{
+    static std::vector<std::string> paths = sound::standard_soundfont_paths();
+    return paths;
+}
+
+// The synthesizer, kept for the life of the process (loading a soundfont
+// takes a while). Swapped only under KitLock; the callback renders it.
+struct Synth {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    int rate = 0;
+    void destroy()
+    {
+        if (synth)
+            delete_fluid_synth(synth);
+        if (settings)
+            delete_fluid_settings(settings);
+        synth = nullptr;
+        settings = nullptr;
+        rate = 0;
+    }
+};
+Synth current;
+bool searched_without_font = false;   // the last search found none
+
+// The sequencer's state (callback and, under KitLock, the commands).
+struct Player {
+    const MidiTune* tune = nullptr;
+    size_t next = 0;           // first event not yet sent
+    double pos = 0;            // seconds into the tune at its own tempo
+    int plays_left = 0;        // further plays after this one; -1 without end
+    bool playing = false;
+    int tail_frames = 0;       // frames the synth still rings after the end
+};
+Player player;
+
+struct LoadedTune {
+    std::unique_ptr<midi> record;
+    std::unique_ptr<midi_impl> impl;
+};
+std::vector<LoadedTune>& loaded()
+{
+    static std::vector<LoadedTune> l;
+    return l;
+}
+
+void log_to_stderr(int level, const char* message, void*)
+{
+    if (level <= FLUID_ERR)
+        std::fprintf(stderr, "fluidsynth: %s\n", message);
+}
+
+void quiet_fluidsynth()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    fluid_set_log_function(FLUID_PANIC, log_to_stderr, nullptr);
+    fluid_set_log_function(FLUID_ERR, log_to_stderr, nullptr);
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+}
+
+bool is_file(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Synth make_synth(int rate)
+{
+    quiet_fluidsynth();
+    Synth s;
+    for (const std::string& path : soundfont_paths()) {
+        if (!is_file(path))
+            continue;
+        s.settings = new_fluid_settings();
+        if (!s.settings)
+            break;
+        fluid_settings_setnum(s.settings, "synth.sample-rate", rate);
+        fluid_settings_setint(s.settings, "synth.threadsafe-api", 0);
+        fluid_settings_setint(s.settings, "synth.lock-memory", 0);
+        fluid_settings_setint(s.settings, "synth.audio-channels", 1);
+        s.synth = new_fluid_synth(s.settings);
+        if (s.synth && fluid_synth_sfload(s.synth, path.c_str(), 1) != FLUID_FAILED) {
+            s.rate = rate;
+            return s;
+        }
+        s.destroy();
+    }
+    return s;
+}
+
+// A synthesizer for the output rate, made when first needed. Without a
+// soundfont the music is silent; that is said once.
+void ensure_synth(int rate)
+{
+    if (current.synth && current.rate == rate)
+        return;
+    if (!current.synth && searched_without_font)
+        return;
+    Synth fresh = make_synth(rate);
+    if (!fresh.synth) {
+        searched_without_font = true;
+        std::fputs("No General MIDI soundfont found, the music stays silent: "
+                   "install the package timgm6mb-soundfont.\n", stderr);
+    }
+    Synth old;
+    {
+        KitLock lock;
+        old = current;
+        current = fresh;
+        player.tail_frames = 0;
+    }
+    old.destroy();
+}
+
+void send(fluid_synth_t* s, const MidiTune& tune, const MidiEvent& e)
+{
+    const int ch = e.status & 0x0F;
+    switch (e.status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(s, ch, e.data1); break;
+    case 0x90: fluid_synth_noteon(s, ch, e.data1, e.data2); break;
+    case 0xA0: fluid_synth_key_pressure(s, ch, e.data1, e.data2); break;
+    case 0xB0: fluid_synth_cc(s, ch, e.data1, e.data2); break;
+    case 0xC0: fluid_synth_program_change(s, ch, e.data1); break;
+    case 0xD0: fluid_synth_channel_pressure(s, ch, e.data1); break;
+    case 0xE0: fluid_synth_pitch_bend(s, ch, e.data1 | (e.data2 << 7)); break;
+    case 0xF0:
+        if (e.sysex_len > 0)
+            fluid_synth_sysex(s, reinterpret_cast<const char*>(tune.sysex.data() + e.sysex_at),
+                              static_cast<int>(e.sysex_len), nullptr, nullptr, nullptr, 0);
+        break;
+    }
+}
+
+// Sends what is due at the current position, going round at the tune's end.
+void dispatch(fluid_synth_t* s, int rate)
+{
+    const MidiTune& tune = *player.tune;
+    for (;;) {
+        while (player.next < tune.events.size() && tune.events[player.next].time <= player.pos)
+            send(s, tune, tune.events[player.next++]);
+        if (player.next < tune.events.size() || player.pos < tune.length)
+            return;
+        if (player.plays_left != 0 && tune.length >= kShortestLoop) {
+            if (player.plays_left > 0)
+                --player.plays_left;
+            player.pos -= tune.length;
+            player.next = 0;
+            continue;
+        }
+        player.playing = false;
+        player.tail_frames = 2 * rate;
+        return;
+    }
+}
+
+int read_setting(int& v)
+{
+    return std::atomic_ref<int>(v).load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+void mix_midi(float* buf, int frames, int rate)
+{
+    fluid_synth_t* s = current.synth;
+    if (!s || (!player.playing && player.tail_frames <= 0))
+        return;
+    static float left[kMixBlock], right[kMixBlock];
+    const double speed = std::clamp(read_setting(midi_usertempo), 1, 1000) / 100.0;
+    const float gain = std::clamp(read_setting(midi_volume), 0, 127) * kMidiGainPerStep;
+    while (frames > 0) {
+        int n = frames;
+        if (player.playing) {
+            dispatch(s, rate);
+            if (player.playing) {
+                const MidiTune& tune = *player.tune;
+                const double target =
+                    player.next < tune.events.size() ? tune.events[player.next].time : tune.length;
+                const double due = std::ceil((target - player.pos) * rate / speed);
+                n = static_cast<int>(std::clamp(due, 1.0, static_cast<double>(frames)));
+            }
+        }
+        if (!player.playing) {
+            if (player.tail_frames <= 0)
+                return;
+            n = std::min(n, player.tail_frames);
+        }
+        fluid_synth_write_float(s, n, left, 0, 1, right, 0, 1);
+        for (int i = 0; i < n; ++i) {
+            buf[0] += left[i] * gain;
+            buf[1] += right[i] * gain;
+            buf += 2;
+        }
+        if (player.playing)
+            player.pos += n * speed / rate;
+        else
+            player.tail_frames -= n;
+        frames -= n;
+    }
+}
+
+void midi_stop()
+{
+    KitLock lock;
+    player.playing = false;
+    player.tail_frames = 0;
+    player.tune = nullptr;
+    if (current.synth)
+        fluid_synth_all_sounds_off(current.synth, -1);
+}
+
+void midi_rate_changed(int rate)
+{
+    if (current.synth && current.rate != rate)
+        ensure_synth(rate);
+}
+
+void midi_release()
+{
+    midi_stop();
+    loaded().clear();
+}
+
+} // namespace sound::detail
+
+using namespace sound::detail;
+
+midi* LoadMidi(const char* filename, char* errstring)
+{
+    std::vector<uint8_t> file;
+    if (!read_whole_file(filename, kMaxMidiFile, file)) {
+        set_error(errstring, "Unable to open the MIDI file");
+        return nullptr;
+    }
+    auto impl = std::make_unique<midi_impl>();
+    std::string why;
+    if (!parse_smf(file.data(), file.size(), impl->tune, why)) {
+        set_error(errstring, why.c_str());
+        return nullptr;
+    }
+    register_shutdown();
+    ensure_synth(kit().rate);
+    LoadedTune t{std::make_unique<midi>(), std::move(impl)};
+    t.record->repeat = 0;
+    t.record->impl = t.impl.get();
+    midi* m = t.record.get();
+    loaded().push_back(std::move(t));
+    return m;
+}
+
+void MidiCommand(int command)
+{
+    if (command == v_stop) {
+        midi_stop();
+        return;
+    }
+    if (command != v_play)
+        return;
+    midi* m = midi_data;
+    if (!m || !m->impl) {
+        midi_stop();
+        return;
+    }
+    ensure_synth(kit().rate);
+    KitLock lock;
+    if (current.synth)
+        fluid_synth_system_reset(current.synth);
+    player.tune = &m->impl->tune;
+    player.next = 0;
+    player.pos = 0;
+    player.plays_left = m->repeat < 0 ? -1 : m->repeat;
+    player.playing = true;
+    player.tail_frames = 0;
+}
+
+namespace sound {
+
+std::vector<std::string> standard_soundfont_paths()
+{
+    return {
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf3/default-GM.sf3",
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/soundfonts/default.sf2",
+        "/usr/share/soundfonts/FluidR3_GM.sf2",
+    };
+}
+
+void set_soundfont_paths(std::vector<std::string> paths)
+{
+    Synth old;
+    {
+        KitLock lock;
+        old = current;
+        current = Synth{};
+        player.playing = false;
+        player.tail_frames = 0;
+    }
+    old.destroy();
+    soundfont_paths() = std::move(paths);
+    searched_without_font = false;
+}
+
+} // namespace sound
