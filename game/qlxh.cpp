@@ -1,0 +1,132 @@
+// QLXH, first half: the high-score table in memory and its file "high.dat".
+//
+// The file is 190 bytes: 10 names of 11 bytes, 10 scores (u32 LE), 10 word
+// counts (i16 LE), 10 levels (i16 LE). It is written beside the old one and
+// renamed over it, so a failed or interrupted save leaves the old table.
+#include "game/qlxh.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace qlx {
+
+char names[10][11];
+uint32_t scores[10];
+int16_t highwords[10];
+int16_t highlevels[10];
+
+namespace {
+
+constexpr const char* HIGH_FILE = "high.dat";
+constexpr const char* HIGH_TEMP = "high.dat.new";
+constexpr size_t NAMES_BYTES = sizeof names;      // 110
+constexpr size_t HIGH_FILE_SIZE = NAMES_BYTES + 10 * 4 + 10 * 2 + 10 * 2;
+
+void put_u16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put_u32(uint8_t* p, uint32_t v) {
+    put_u16(p, static_cast<uint16_t>(v));
+    put_u16(p + 2, static_cast<uint16_t>(v >> 16));
+}
+
+uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+uint32_t get_u32(const uint8_t* p) {
+    return get_u16(p) | (static_cast<uint32_t>(get_u16(p + 2)) << 16);
+}
+
+bool write_file(const char* name, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(name, "wb");
+    if (f == nullptr) return false;
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    ok = std::fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+} // namespace
+
+void loadhighscorelist() {
+    FILE* f = std::fopen(HIGH_FILE, "rb");
+    if (f == nullptr) return;
+    uint8_t data[HIGH_FILE_SIZE];
+    const size_t got = std::fread(data, 1, sizeof data, f);
+    std::fclose(f);
+
+    // A short file fills the arrays in file order as far as it goes; a
+    // number is only taken when all of its bytes are there.
+    std::memcpy(names, data, got < NAMES_BYTES ? got : NAMES_BYTES);
+    size_t at = NAMES_BYTES;
+    for (int i = 0; i < 10 && at + 4 <= got; ++i, at += 4) scores[i] = get_u32(data + at);
+    at = NAMES_BYTES + 40;
+    for (int i = 0; i < 10 && at + 2 <= got; ++i, at += 2)
+        highwords[i] = static_cast<int16_t>(get_u16(data + at));
+    at = NAMES_BYTES + 60;
+    for (int i = 0; i < 10 && at + 2 <= got; ++i, at += 2)
+        highlevels[i] = static_cast<int16_t>(get_u16(data + at));
+    // A name with no terminator in its slot ends after 10 characters.
+    for (auto& name : names) name[10] = 0;
+}
+
+void savehighscorelist() {
+    // A high.dat that exists but may not be written is left alone, as the
+    // plain "wb" open would have failed on it.
+    if (FILE* probe = std::fopen(HIGH_FILE, "r+b")) {
+        std::fclose(probe);
+    } else if (errno != ENOENT) {
+        return;
+    }
+    uint8_t data[HIGH_FILE_SIZE];
+    std::memcpy(data, names, NAMES_BYTES);
+    for (int i = 0; i < 10; ++i) {
+        put_u32(data + NAMES_BYTES + 4 * i, scores[i]);
+        put_u16(data + NAMES_BYTES + 40 + 2 * i, static_cast<uint16_t>(highwords[i]));
+        put_u16(data + NAMES_BYTES + 60 + 2 * i, static_cast<uint16_t>(highlevels[i]));
+    }
+    if (!write_file(HIGH_TEMP, data, sizeof data) || std::rename(HIGH_TEMP, HIGH_FILE) != 0)
+        std::remove(HIGH_TEMP);
+}
+
+void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel) {
+    const size_t len = strnlen(name, 10);
+    std::memcpy(names[9], name, len);
+    names[9][len] = 0;
+    scores[9] = score;
+    highwords[9] = playerwords;
+    highlevels[9] = playerlevel;
+
+    for (int i = 0; i < 9; ++i) {
+        for (int j = i + 1; j < 10; ++j) {
+            if (scores[j] <= scores[i]) continue;
+            char temp[11];
+            std::strcpy(temp, names[i]);
+            std::strcpy(names[i], names[j]);
+            std::strcpy(names[j], temp);
+            const uint32_t s = scores[i];
+            scores[i] = scores[j];
+            scores[j] = s;
+            const int16_t w = highwords[i];
+            highwords[i] = highwords[j];
+            highwords[j] = w;
+            const int16_t l = highlevels[i];
+            highlevels[i] = highlevels[j];
+            highlevels[j] = l;
+        }
+    }
+}
+
+void reset_highscore_vars() {
+    std::memset(names, 0, sizeof names);
+    std::memset(scores, 0, sizeof scores);
+    std::memset(highwords, 0, sizeof highwords);
+    std::memset(highlevels, 0, sizeof highlevels);
+}
+
+} // namespace qlx

@@ -1,0 +1,18 @@
+// The high-score file and table, the high-score screen and the name entry.
+#pragma once
+#include <cstdint>
+namespace qlx {
+extern char names[10][11];
+extern uint32_t scores[10];
+extern int16_t highwords[10];
+extern int16_t highlevels[10];
+// The score that asks processhighscorelist only to show the table.
+constexpr uint32_t VIEW_ONLY_SCORE = 100000000;
+void loadhighscorelist();
+void savehighscorelist();
+void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel);
+void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlevel);
+// The name entry: returns the name's length; *x ends past the initial text.
+int16_t getinput(int16_t* x, int16_t* y, int16_t max, char* buf);
+void reset_highscore_vars();
+}

@@ -1,0 +1,38 @@
+// Seeding the random generator and taking the start-up down on a fatal exit.
+#include "game/startup.h"
+
+#include "game/keyb.h"
+#include "game/state.h"
+#include "platform/dos/dos.h"
+#include "platform/sound/sound.h"
+
+namespace qlx {
+
+int16_t soundstarted = 0;
+int16_t gamekeysset = 0;
+
+void seed_rand()
+{
+    dos::srand(static_cast<uint16_t>(dos::time(nullptr)));
+}
+
+void shutdown_for_exit()
+{
+    if (gamekeysset) {
+        UnSetGameKeys();
+        gamekeysset = 0;
+    }
+    if (soundstarted && soundcard == 1) {
+        SBCleanUp();
+        DropDeadVarmint();
+    }
+    soundstarted = 0;
+}
+
+void reset_startup_vars()
+{
+    soundstarted = 0;
+    gamekeysset = 0;
+}
+
+} // namespace qlx

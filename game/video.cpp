@@ -1,0 +1,74 @@
+// The display mode, the 28 letter images and the play screen.
+#include "game/video.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/startup.h"
+#include "game/state.h"
+#include "game/status.h"
+#include "platform/dos/dos.h"
+#include "platform/fortify/fortify.h"
+
+namespace qlx {
+
+namespace {
+
+[[noreturn]] void video_fatal(const char* message)
+{
+    dos::printf("%s", message);
+    shutdown_for_exit();
+    dos::exit(1);
+}
+
+} // namespace
+
+void setupvideo()
+{
+    vmode = static_cast<int16_t>(videomodeget());
+    if (whichvga() == 0) video_fatal("Fatal Error: Unable to initialize Super VGA card\n");
+    if (whichmem() < 512) video_fatal("Fatal Error: Not enough memory on Super VGA card\n");
+    if (res640() == 0) video_fatal("Fatal Error: Cannot switch to video mode\n");
+}
+
+void loadletters()
+{
+    FILE* f = std::fopen("LET3D.DAT", "rb");
+    if (f == nullptr) video_fatal("Error in loading file LET3D.DAT\n\n");
+    for (int i = 0; i < 28; ++i) {
+        Fortify_CheckAllMemory();
+        RasterBlock* block = boxdata[i];
+        // A short file leaves the rest of its blocks blank, and every block
+        // is a 40 x 40 image whatever its header says, so that no draw ever
+        // reads past the block's 1604 bytes.
+        std::memset(block, 0, CELL_BLOCK);
+        size_t got = std::fread(block, 1, CELL_BLOCK, f);
+        (void)got;
+        block[0] = 39;
+        block[1] = 0;
+        block[2] = 39;
+        block[3] = 0;
+    }
+    std::fclose(f);
+}
+
+void draw_screen()
+{
+    pcxgetinfo("playscr.pic", nullptr, nullptr, nullptr, pcxpal);
+    for (auto& entry : pcxpal) {
+        entry.r = static_cast<uint8_t>(entry.r >> 2);
+        entry.g = static_cast<uint8_t>(entry.g >> 2);
+        entry.b = static_cast<uint8_t>(entry.b >> 2);
+    }
+    palset(pcxpal, 0, 255);
+    pcxput(SET, 0, 0, "playscr.pic");
+    pcxput(SET, 40, 120, "t1.pic");
+    blkget(40, 120, 79, 159, boxbackground);
+    for (int x = 40; x <= 400; x += 40)
+        for (int y = 120; y <= 400; y += 40) blkput(SET, x, y, boxbackground);
+    blkput(SET, 200, 40, boxbackground);
+    displayscore();
+    displaywords();
+}
+
+} // namespace qlx
