@@ -1,0 +1,124 @@
+// The two high-score pictures.
+#include <cmath>
+#include <string>
+
+#include "assets/gen/play_parts.h"
+#include "assets/gen/theme.h"
+
+namespace qgen {
+
+using namespace theme;
+
+namespace {
+
+// Gold rays from a point, behind a title.
+void rays(Canvas& c, float cx, float cy, int n, float alpha)
+{
+    for (int y = 0; y < c.h(); ++y)
+        for (int x = 0; x < c.w(); ++x) {
+            const float a = std::atan2(float(y) - cy, float(x) - cx);
+            const float s = std::cos(a * float(n));
+            if (s > 0.55f) {
+                const float d = std::hypot(float(x) - cx, float(y) - cy);
+                c.blend(x, y, rgb(120, 80, 170), alpha * std::clamp(1.0f - d / 520.0f, 0.0f, 1.0f));
+            }
+        }
+}
+
+void trophy(Canvas& c, int cx, int top)
+{
+    // Cup, stem and foot in gold, lit from the left.
+    for (int y = top; y < top + 60; ++y) {
+        const float t = float(y - top) / 60.0f;
+        const float half = 34.0f * std::sqrt(std::max(0.0f, 1.0f - t * t));
+        for (int x = int(float(cx) - half); x <= int(float(cx) + half); ++x) {
+            const float u = (float(x) - float(cx)) / std::max(1.0f, half);
+            c.set(x, y, mix(GOLD_LIGHT, GOLD_DARK, std::clamp((u + 1) / 2 + t * 0.2f, 0.0f, 1.0f)));
+        }
+    }
+    c.fill(cx - 5, top + 60, cx + 5, top + 78, GOLD);
+    c.fill(cx - 5, top + 60, cx - 2, top + 78, GOLD_LIGHT);
+    c.fill(cx - 24, top + 78, cx + 24, top + 88, GOLD_DARK);
+    c.fill(cx - 24, top + 78, cx + 24, top + 80, GOLD);
+    for (int s = -1; s <= 1; s += 2) {   // handles
+        for (int k = 0; k < 40; ++k) {
+            const float a = float(k) / 40.0f * 3.14159f;
+            const float x = float(cx) + float(s) * (34 + 12 * std::sin(a)), y = float(top) + 4 + 30 * (1 - std::cos(a)) / 2;
+            c.disc(x, y, 2.6f, GOLD);
+        }
+    }
+}
+
+} // namespace
+
+Art new_high_score(Fonts& f)
+{
+    Art a{Canvas(640, 480), {}};
+    Canvas& c = a.canvas;
+    night(c);
+    rays(c, 320, 150, 12, 0.35f);
+    trophy(c, 320, 40);
+    logo(c, f, 56, "New High Score!", 320, 150);
+    label(c, f, Face::SansBold, 16, "You made the Hall of Fame.", 320, 232, INK, Align::Center, SHADOW, 1);
+    label(c, f, Face::Sans, 14, "Type your name and press Enter.", 320, 262, CYAN, Align::Center, SHADOW, 1);
+
+    // The name line: the typed name appears at (250, 339) onward.
+    panel(c, 150, 314, 490, 366, 3);
+    label(c, f, Face::SansBold, 13, "Name:", 236, 335, rgb(30, 30, 50), Align::Right, rgb(220, 224, 240), 1);
+    well(c, 244, 334, 352, 351, 2);
+    a.black.push_back({244, 334, 352, 351});
+    label(c, f, Face::Sans, 12, "Esc or Enter alone: no name", 320, 392, INK, Align::Center, SHADOW, 1);
+    return a;
+}
+
+Art high_table(Fonts& f)
+{
+    Art a{Canvas(640, 480), {}};
+    Canvas& c = a.canvas;
+    night(c);
+    rays(c, 320, 60, 10, 0.25f);
+    logo(c, f, 54, "Hall of Fame", 320, 34);
+
+    // Column headings over the large rows...
+    auto head = [&](const std::string& s, int x, int y, Align al) {
+        label(c, f, Face::SansBold, 11, s, x, y, GOLD_LIGHT, al, SHADOW, 1);
+    };
+    head("NAME", 20, 140, Align::Left);
+    head("LEVEL", 462, 140, Align::Center);
+    head("SCORE", 532, 140, Align::Center);
+    head("WORDS", 606, 140, Align::Center);
+    // ... and over the small rows.
+    head("NAME", 173, 320, Align::Left);
+    head("LEVEL", 295, 320, Align::Center);
+    head("SCORE", 365, 320, Align::Center);
+    head("WORDS", 439, 320, Align::Center);
+
+    const char* place[] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th", "9th", "10th"};
+    for (int i = 0; i < 3; ++i) {
+        const int y = 160 + 50 * i;
+        // A plate behind the letter tiles of the name.
+        c.vgradient(14, y - 3, 425, y + 42, rgb(34, 36, 84), rgb(22, 20, 60));
+        c.bevel(14, y - 3, 425, y + 42, -1, rgb(110, 120, 190), rgb(6, 6, 24));
+        for (int k = 0; k < 10; ++k) c.frame(20 + 40 * k, y, 59 + 40 * k, y + 39, rgb(40, 44, 100));
+        label(c, f, Face::SansBold, 10, place[i], 438, y + 24, GOLD, Align::Center, SHADOW, 1);
+        const Field fl[3] = {{446, y + 3, 477, y + 22}, {488, y + 3, 567, y + 22}, {590, y + 3, 621, y + 22}};
+        for (const Field& fd : fl) {
+            well(c, fd.x0, fd.y0, fd.x1, fd.y1, 1);
+            a.black.push_back(fd);
+        }
+    }
+    for (int i = 3; i < 10; ++i) {
+        const int y = 280 + 20 * i;
+        label(c, f, Face::SansBold, 11, place[i], 160, y - 1, GOLD, Align::Right, SHADOW, 1);
+    }
+    // The small rows sit in black columns, one per field.
+    const Field cols[4] = {{169, 337, 256, 477}, {279, 337, 310, 477}, {325, 337, 400, 477}, {423, 337, 454, 477}};
+    for (const Field& fd : cols) {
+        well(c, fd.x0, fd.y0, fd.x1, fd.y1, 2);
+        a.black.push_back(fd);
+    }
+    label(c, f, Face::Sans, 12, "Press a key", 548, 452, INK, Align::Center, SHADOW, 1);
+    return a;
+}
+
+} // namespace qgen

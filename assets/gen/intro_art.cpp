@@ -1,0 +1,302 @@
+#include "assets/gen/intro_art.h"
+
+#include <cmath>
+#include <string>
+
+#include "assets/gen/play_parts.h"
+#include "assets/gen/theme.h"
+
+namespace qgen {
+
+using namespace theme;
+
+const Caption CAPTIONS[8] = {
+    {"once.pic", {"Once, not so long ago,", nullptr}},
+    {"in.pic", {"in a quiet corner of the galaxy,", nullptr}},
+    {"these.pic", {"these twenty-six restless letters", "broke loose from the alphabet..."}},
+    {"qlxpiece.pic", {"...and began to fall,", "one Quillax piece at a time."}},
+    {"and.pic", {"And only words can stop them.", nullptr}},
+    {"orvprod.pic", {"Orv Productions", "presents"}},
+    {"korvgame.pic", {"a Konrad Orv game", nullptr}},
+    {"h---of.pic", {"Heroes of the alphabet,", "the pit is waiting!"}},
+};
+
+namespace {
+
+constexpr float DITHER = 4.0f;
+
+float hash01(int x, int y, int seed)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+                 static_cast<uint32_t>(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+}
+
+float vnoise(float x, float y, int seed)
+{
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float fx = x - float(x0), fy = y - float(y0);
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float a = hash01(x0, y0, seed) + (hash01(x0 + 1, y0, seed) - hash01(x0, y0, seed)) * sx;
+    const float b = hash01(x0, y0 + 1, seed) + (hash01(x0 + 1, y0 + 1, seed) - hash01(x0, y0 + 1, seed)) * sx;
+    return a + (b - a) * sy;
+}
+
+float fbm(float x, float y, int seed)
+{
+    float v = 0, amp = 0.5f;
+    for (int o = 0; o < 5; ++o) {
+        v += amp * vnoise(x, y, seed + o);
+        x *= 2.03f;
+        y *= 2.03f;
+        amp *= 0.5f;
+    }
+    return v;
+}
+
+Canvas star_field()
+{
+    Canvas c(640, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            // A faint violet and blue nebula across the sky.
+            const float n = fbm(float(x) / 160.0f, float(y) / 160.0f, 21);
+            const float m = fbm(float(x) / 90.0f + 7, float(y) / 90.0f, 41);
+            const float band = std::exp(-std::pow((float(y) - 0.45f * float(x) - 80.0f) / 170.0f, 2.0f));
+            const float neb = std::clamp((n - 0.42f) * 2.2f, 0.0f, 1.0f) * band;
+            Col p = mix(rgb(2, 2, 10), rgb(70, 24, 96), neb * 0.8f);
+            p = mix(p, rgb(30, 60, 130), std::clamp((m - 0.5f) * 2.0f, 0.0f, 1.0f) * band * 0.6f);
+            c.set(x, y, p);
+        }
+    Rng rng(4242);
+    for (int i = 0; i < 900; ++i) {   // dust of faint stars
+        const int x = rng.below(640), y = rng.below(480);
+        const float b = rng.range(0.15f, 0.7f);
+        const float tint = rng.unit();
+        const Col s = tint < 0.2f ? rgb(255, 220, 180) : (tint < 0.4f ? rgb(180, 200, 255) : rgb(240, 240, 255));
+        c.blend(x, y, s, b);
+    }
+    for (int i = 0; i < 110; ++i) {   // brighter ones
+        const float x = rng.range(0, 640), y = rng.range(0, 480);
+        c.disc(x, y, rng.range(0.7f, 1.3f), rgb(240, 244, 255), rng.range(0.6f, 1.0f));
+    }
+    for (int i = 0; i < 14; ++i) {    // a few with glints
+        const float x = rng.range(10, 630), y = rng.range(10, 470);
+        const float len = rng.range(5, 11);
+        c.disc(x, y, len * 0.6f, rgb(120, 140, 255), 0.18f);
+        c.line(x - len, y, x + len, y, 1.0f, rgb(200, 210, 255));
+        c.line(x, y - len, x, y + len, 1.0f, rgb(200, 210, 255));
+        c.disc(x, y, 1.8f, rgb(255, 255, 255));
+    }
+    return c;
+}
+
+// A caption: the star field under the place where the launcher centres it,
+// with the text over it, so that drawing it changes only the text's pixels.
+Canvas caption(const Canvas& stars, Fonts& f, const Caption& cap)
+{
+    const bool big = std::string(cap.file) == "orvprod.pic" || std::string(cap.file) == "korvgame.pic";
+    const int px = big ? 44 : 30;
+    const int lines = cap.lines[1] ? 2 : 1;
+    int w = 0;
+    for (int i = 0; i < lines; ++i) w = std::max(w, f.render(Face::SerifBoldItalic, px, cap.lines[i]).w);
+    w = std::min(640, (w + 40) / 2 * 2);
+    const int line_h = px + px / 3;
+    const int h = std::min(200, (lines * line_h + 30) / 2 * 2);
+    const int x0 = 320 - w / 2, y0 = 240 - h / 2;
+    Canvas c = stars.crop(x0, y0, w, h);
+    for (int i = 0; i < lines; ++i) {
+        const std::string s = cap.lines[i];
+        const int y = 15 + i * line_h;
+        const bool second_small = big && i == 1;
+        const Face face = second_small ? Face::Serif : Face::SerifBoldItalic;
+        const int size = second_small ? 24 : px;
+        const Mask m = f.render(face, size, s);
+        const Mask glow = m.grown(3.0f);
+        const int gp = (glow.w - m.w) / 2;
+        const int x = w / 2 - m.w / 2;
+        paint(c, glow, x - gp, y - gp, rgb(40, 30, 120));
+        paint(c, m, x + 2, y + 2, SHADOW);
+        if (big && i == 0)
+            paint(c, m, x, y, [](float t) { return mix(GOLD_LIGHT, GOLD_DARK, t); });
+        else
+            paint(c, m, x, y, [](float t) { return mix(rgb(255, 255, 255), rgb(140, 180, 255), t); });
+    }
+    return c;
+}
+
+Canvas title(const Canvas& stars, Fonts& f)
+{
+    Canvas c = stars;
+    // Letters tumbling out of the sky towards the pit.
+    const int tiles[][3] = {{16, 60, 40}, {20, 520, 70}, {8, 110, 330}, {11, 470, 360}, {0, 300, 400},
+                            {23, 560, 250}, {22, 40, 200}, {4, 190, 60}};
+    for (const auto& t : tiles) {
+        const Canvas tile = letter_tile(f, t[0]);
+        for (int k = 1; k <= 4; ++k)   // a fading trail above each tile
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x)
+                    c.blend(t[1] + x, t[2] - 12 * k + y, tile.get(x, y), 0.12f / float(k));
+        c.paste(tile, t[1], t[2]);
+    }
+    logo(c, f, 120, "Quillax", 320, 150);
+    label(c, f, Face::SerifBoldItalic, 22, "the falling-letters word game", 320, 300, CYAN, Align::Center, SHADOW, 2);
+    return c;
+}
+
+// The night sky with a pile of letter tiles along the bottom.
+void tile_pile(Canvas& c, Fonts& f, int y_base, const char* rows[], int nrows)
+{
+    for (int r = 0; r < nrows; ++r) {
+        const std::string s = rows[r];
+        const int y = y_base - 40 * (r + 1);
+        const int x0 = 320 - int(s.size()) * 20;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (s[i] != ' ') c.paste(letter_tile(f, s[i] - 'A'), x0 + int(i) * 40, y);
+    }
+}
+
+Canvas closing(Fonts& f)
+{
+    Canvas c(640, 480);
+    night(c);
+    for (int y = 330; y < 480; ++y)   // a glow on the horizon
+        for (int x = 0; x < 640; ++x) c.blend(x, y, rgb(120, 40, 90), float(y - 330) / 150.0f * 0.5f);
+    logo(c, f, 104, "Quillax", 320, 60);
+    label(c, f, Face::SerifBoldItalic, 20, "Catch the letters.  Make the words.", 320, 196, CYAN, Align::Center, SHADOW, 2);
+    const char* rows[] = {"WORD PLAY FUN", " ZAP  JOY  UP", "  Q    X     "};
+    tile_pile(c, f, 470, rows, 3);
+    label(c, f, Face::SansBold, 13, "Press any key", 320, 240, INK, Align::Center, SHADOW, 1);
+    return c;
+}
+
+Canvas main_menu(Fonts& f)
+{
+    Canvas c(640, 480);
+    night(c);
+    logo(c, f, 76, "Quillax", 320, 6);
+    const char* keys[] = {"1", "2", "3", "Esc"};
+    const char* items[] = {"Play", "Options", "High scores", "Quit"};
+    for (int i = 0; i < 4; ++i) {
+        const int y = 110 + 37 * i;
+        c.fill(214, y + 3, 430, y + 32, rgb(4, 4, 16));
+        panel(c, 210, y, 426, y + 29, 2);
+        c.bevel(218, y + 4, 262, y + 25, 2, rgb(255, 250, 210), rgb(120, 70, 10));
+        c.vgradient(220, y + 6, 260, y + 23, GOLD_LIGHT, GOLD);
+        label(c, f, Face::SansBold, 14, keys[i], 240, y + 6, rgb(50, 24, 0), Align::Center, SHADOW, 0);
+        label(c, f, Face::SansBold, 17, items[i], 276, y + 4, rgb(20, 22, 48), Align::Left, rgb(230, 234, 250), 1);
+    }
+    const char* rows[] = {"QUILLAX", " WORDS ", "  FUN  "};
+    tile_pile(c, f, 430, rows, 2);
+    c.vgradient(0, 430, 639, 479, rgb(30, 14, 50), rgb(14, 6, 26));
+    label(c, f, Face::SerifBoldItalic, 16, "a Konrad Orv game", 320, 438, GOLD, Align::Center, SHADOW, 1);
+    label(c, f, Face::Sans, 12, "Orv Productions", 320, 460, INK, Align::Center, SHADOW, 1);
+    return c;
+}
+
+// The options panel, drawn at (0, 263): each label sits on the line of its
+// marker, and the strip x 0-32 carries the marker colour.
+Art options_panel(Fonts& f)
+{
+    Art a{Canvas(640, 217), {}};
+    Canvas& c = a.canvas;
+    c.vgradient(0, 0, 639, 216, rgb(26, 26, 70), rgb(14, 10, 40));
+    c.bevel(33, 0, 639, 216, 2, rgb(120, 130, 200), rgb(6, 6, 24));
+    gold_title(c, f, Face::SansBold, 18, "OPTIONS", 48, 6, Align::Left, 1.2f);
+    const int top = 263;
+    const int marker_y[8] = {313, 329, 362, 377, 410, 425, 440, 455};
+    const char* text[8] = {"Sound effects on", "Sound effects off", "Music on", "Music off",
+                           "Timed events off", "Timed events: slow", "Timed events: medium", "Timed events: fast"};
+    const int group_y[3] = {296, 346, 394};
+    const char* group[3] = {"Sound effects", "Music", "Timed events (wild letter, bomb, crusher)"};
+    for (int g = 0; g < 3; ++g)
+        label(c, f, Face::SansBold, 11, group[g], 48, group_y[g] - top, CYAN, Align::Left, SHADOW, 1);
+    for (int i = 0; i < 8; ++i) {
+        // The 8-pixel "o" marker occupies y .. y + 7: centre the label on it.
+        const int y = marker_y[i] - top - 4;
+        c.bevel(48, y, 64, y + 15, 1, rgb(255, 250, 210), rgb(120, 70, 10));
+        c.fill(49, y + 1, 63, y + 14, GOLD);
+        label(c, f, Face::SansBold, 11, std::to_string(i + 1), 56, y + 1, rgb(50, 24, 0), Align::Center, SHADOW, 0);
+        label(c, f, Face::Sans, 13, text[i], 74, y - 1, INK, Align::Left, SHADOW, 1);
+    }
+    // The hint, in a box on the right.
+    c.fill(372, 146, 628, 205, rgb(4, 4, 16));
+    panel(c, 368, 142, 624, 201, 2);
+    label(c, f, Face::SansBold, 13, "Esc: back   S: save as default", 496, 153, rgb(20, 22, 48), Align::Center,
+          rgb(230, 234, 250), 1);
+    label(c, f, Face::Sans, 11, "Press a number to choose", 496, 176, rgb(30, 32, 60), Align::Center,
+          rgb(230, 234, 250), 1);
+    label(c, f, Face::SerifBoldItalic, 26, "Make it yours", 496, 60, GOLD, Align::Center, SHADOW, 2);
+    return a;
+}
+
+Picture tiny(const Palette&)
+{
+    return Picture{8, 8, std::vector<uint8_t>(64, 0)};
+}
+
+} // namespace
+
+void make_intro_art(const Output& out, Fonts& fonts)
+{
+    // Star palette: the star field, the captions and the title.
+    const Canvas stars = star_field();
+    std::vector<Canvas> caps;
+    for (const Caption& cap : CAPTIONS) caps.push_back(caption(stars, fonts, cap));
+    const Canvas qlx = title(stars, fonts);
+    PaletteBuilder sb;
+    sb.fix(0, rgb(0, 0, 0), true);
+    sb.sample(stars, 1.0f);
+    for (const Canvas& c : caps) sb.sample(c, 2.0f);
+    sb.sample(qlx, 1.0f);
+    const Palette star_pal = sb.build();
+    const Picture star_pic = to_picture(stars, star_pal, DITHER);
+    out.pcx("stars.pic", star_pic, star_pal);
+    for (size_t i = 0; i < caps.size(); ++i) {
+        // Where the text left the sky alone, the caption holds exactly the
+        // star field's pixels, so that drawing it shows no box.
+        Picture p = to_picture(caps[i], star_pal, DITHER);
+        const int x0 = 320 - p.w / 2, y0 = 240 - p.h / 2;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                const Col a = caps[i].get(x, y), b = stars.get(x0 + x, y0 + y);
+                if (a.r == b.r && a.g == b.g && a.b == b.b) p.at(x, y) = star_pic.at(x0 + x, y0 + y);
+            }
+        out.pcx(CAPTIONS[i].file, p, star_pal);
+    }
+    out.pcx("qlx.pic", to_picture(qlx, star_pal, DITHER), star_pal);
+
+    // Menu palette: the closing picture, the main menu and the options.
+    const Canvas close = closing(fonts);
+    const Canvas menu = main_menu(fonts);
+    Art opts = options_panel(fonts);
+    PaletteBuilder mb;
+    mb.fix(0, rgb(0, 0, 0), true);
+    mb.fix(IDX_MARKER, rgb(255, 200, 40), false);
+    mb.sample(close, 1.0f);
+    mb.sample(menu, 1.0f);
+    mb.sample(opts.canvas, 2.0f);
+    const Palette menu_pal = mb.build();
+    out.pcx("intro2.pic", to_picture(close, menu_pal, DITHER), menu_pal);
+    out.pcx("main.pic", to_picture(menu, menu_pal, DITHER), menu_pal);
+    Picture op = to_picture(opts.canvas, menu_pal, DITHER);
+    op.fill(0, 0, 32, 216, IDX_MARKER);
+    out.pcx("options.pic", op, menu_pal);
+
+    // The options panel over the menu, as the player sees it.
+    Picture both = to_picture(menu, menu_pal, DITHER);
+    for (int y = 0; y < op.h; ++y)
+        for (int x = 0; x < op.w; ++x) both.at(x, 263 + y) = op.at(x, y);
+    out.preview("options-over-main", both, menu_pal);
+
+    // The fade series: from near black (1) towards the full palette (9).
+    for (int n = 1; n <= 9; ++n) {
+        const float k = float(n) / 10.0f;
+        out.pcx("pal-" + std::to_string(n) + ".pic", tiny(star_pal), dimmed(star_pal, k), false);
+        out.pcx("pcl-" + std::to_string(n) + ".pic", tiny(menu_pal), dimmed(menu_pal, k), false);
+    }
+    out.preview("stars-in-pal-5", star_pic, dimmed(star_pal, 0.5f));
+}
+
+} // namespace qgen

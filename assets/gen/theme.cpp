@@ -1,0 +1,67 @@
+#include "assets/gen/theme.h"
+
+#include <cmath>
+
+namespace qgen::theme {
+
+void night(Canvas& c)
+{
+    c.vgradient(0, 0, c.w() - 1, c.h() - 1, NIGHT_TOP, NIGHT_BOTTOM);
+    // A faint glow near the top centre.
+    for (int y = 0; y < c.h(); ++y)
+        for (int x = 0; x < c.w(); ++x) {
+            const float dx = (float(x) - float(c.w()) / 2) / float(c.w());
+            const float dy = float(y) / float(c.h());
+            const float g = std::exp(-(dx * dx * 6 + dy * dy * 4)) * 0.35f;
+            c.blend(x, y, rgb(70, 60, 140), g);
+        }
+}
+
+void panel(Canvas& c, int x0, int y0, int x1, int y1, int depth)
+{
+    c.vgradient(x0, y0, x1, y1, mix(STEEL, STEEL_LIGHT, 0.25f), mix(STEEL, STEEL_DARK, 0.45f));
+    c.bevel(x0, y0, x1, y1, depth, STEEL_LIGHT, STEEL_DARK);
+}
+
+void well(Canvas& c, int x0, int y0, int x1, int y1, int depth)
+{
+    c.bevel(x0 - depth, y0 - depth, x1 + depth, y1 + depth, -depth, STEEL_LIGHT, STEEL_DARK);
+    c.fill(x0, y0, x1, y1, Col{0, 0, 0});
+}
+
+void gold_title(Canvas& c, Fonts& f, Face face, int px, const std::string& text, int x, int y, Align align,
+                float outline)
+{
+    const Mask m = f.render(face, px, text);
+    const Mask g = m.grown(outline);
+    const int pad = (g.w - m.w) / 2;
+    int gx = x - pad;
+    if (align == Align::Center) gx = x - m.w / 2 - pad;
+    if (align == Align::Right) gx = x - m.w - pad;
+    paint(c, g, gx + 2, y - pad + 2, SHADOW);
+    paint(c, g, gx, y - pad, rgb(60, 26, 4));
+    paint(c, m, gx + pad, y, [](float t) {
+        return t < 0.45f ? mix(GOLD_LIGHT, GOLD, t / 0.45f) : mix(GOLD, GOLD_DARK, (t - 0.45f) / 0.55f);
+    });
+}
+
+void logo(Canvas& c, Fonts& f, int px, const std::string& text, int x, int y, Align align)
+{
+    const Mask m = f.render(Face::SerifBoldItalic, px, text);
+    const float r = std::max(2.0f, float(px) / 18.0f);
+    const Mask g = m.grown(r);
+    const int pad = (g.w - m.w) / 2;
+    int gx = x - pad;
+    if (align == Align::Center) gx = x - m.w / 2 - pad;
+    if (align == Align::Right) gx = x - m.w - pad;
+    const int sh = std::max(2, px / 16);
+    paint(c, g, gx + sh, y - pad + sh, SHADOW);
+    paint(c, g, gx, y - pad, [](float t) { return mix(rgb(255, 200, 90), rgb(120, 20, 0), t); });
+    // Chrome: sky above the horizon line, warm ground below it.
+    paint(c, m, gx + pad, y, [](float t) {
+        if (t < 0.52f) return mix(rgb(250, 252, 255), rgb(90, 130, 220), t / 0.52f);
+        return mix(rgb(255, 226, 150), rgb(180, 70, 20), (t - 0.52f) / 0.48f);
+    });
+}
+
+} // namespace qgen::theme

@@ -1,0 +1,242 @@
+// Pit patterns, letter tiles and the blast picture.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "assets/gen/play_art.h"
+#include "assets/gen/play_parts.h"
+#include "assets/gen/theme.h"
+
+namespace qgen {
+
+const int LETTER_VALUE[26] = {1, 12, 12, 9, 1, 15, 15, 15, 2, 500, 20, 3, 9,
+                              5, 2, 9, 1000, 4, 4, 4, 7, 200, 50, 500, 20, 500};
+
+namespace {
+
+float hash01(int x, int y, int seed)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+                 static_cast<uint32_t>(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+}
+
+// Smooth value noise that wraps every `period` pixels.
+float noise(float x, float y, int period, int seed)
+{
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float fx = x - float(x0), fy = y - float(y0);
+    auto h = [&](int i, int j) { return hash01(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float a = h(x0, y0) + (h(x0 + 1, y0) - h(x0, y0)) * sx;
+    const float b = h(x0, y0 + 1) + (h(x0 + 1, y0 + 1) - h(x0, y0 + 1)) * sx;
+    return a + (b - a) * sy;
+}
+
+// The cell's own edge: a faint light line top and left, a dark one right
+// and bottom, so that the empty pit reads as a grid of sunken cells.
+void cell_edge(Canvas& c, Col base)
+{
+    for (int i = 0; i < 40; ++i) {
+        c.set(i, 0, mix(c.get(i, 0), mix(base, rgb(255, 255, 255), 0.25f), 0.6f));
+        c.set(0, i, mix(c.get(0, i), mix(base, rgb(255, 255, 255), 0.25f), 0.6f));
+        c.set(i, 39, mix(c.get(i, 39), rgb(0, 0, 0), 0.6f));
+        c.set(39, i, mix(c.get(39, i), rgb(0, 0, 0), 0.6f));
+    }
+}
+
+} // namespace
+
+Canvas pattern_tile(int n)
+{
+    Canvas c(40, 40);
+    Col base;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            Col p;
+            switch (n) {
+            case 1: {   // midnight bricks
+                base = rgb(26, 32, 70);
+                const int row = y / 10;
+                const int off = (row % 2) ? 10 : 0;
+                const bool mortar = (y % 10 == 9) || ((x + off) % 20 == 19);
+                p = mortar ? rgb(14, 16, 40) : mix(base, rgb(40, 48, 96), noise(float(x) / 5, float(y) / 5, 8, 1) * 0.6f);
+                if (!mortar && (y % 10 == 0 || (x + off) % 20 == 0)) p = mix(p, rgb(60, 70, 120), 0.5f);
+                break;
+            }
+            case 2: {   // teal weave of diagonals
+                base = rgb(12, 48, 56);
+                const int d = (x + y) % 10, e = (x - y + 40) % 10;
+                p = base;
+                if (d < 2) p = rgb(20, 70, 78);
+                if (e < 2) p = rgb(8, 34, 42);
+                break;
+            }
+            case 3: {   // violet checks with soft shading
+                base = rgb(46, 22, 64);
+                const bool dark = ((x / 20) + (y / 20)) % 2;
+                const float t = float((x % 20) + (y % 20)) / 38.0f;
+                p = dark ? mix(rgb(36, 16, 52), rgb(28, 12, 42), t) : mix(rgb(62, 32, 84), rgb(48, 24, 68), t);
+                break;
+            }
+            case 4: {   // forest green with a grid of studs
+                base = rgb(16, 46, 24);
+                p = mix(base, rgb(22, 56, 30), noise(float(x) / 6, float(y) / 6, 7, 4));
+                const float dx = float(x % 10) - 4.5f, dy = float(y % 10) - 4.5f;
+                const float d = std::hypot(dx, dy);
+                if (d < 2.6f) p = (dx + dy < 0) ? rgb(44, 90, 52) : rgb(10, 30, 16);
+                break;
+            }
+            case 5: {   // maroon diamonds
+                base = rgb(58, 18, 26);
+                const float u = std::abs(float(x % 20) - 9.5f) + std::abs(float(y % 20) - 9.5f);
+                p = u < 8 ? mix(rgb(80, 28, 38), rgb(64, 20, 30), u / 8) : rgb(44, 12, 20);
+                if (u >= 8 && u < 9.2f) p = rgb(96, 40, 50);
+                break;
+            }
+            case 6: {   // slate tiles with a fine grid
+                base = rgb(40, 46, 56);
+                p = mix(base, rgb(52, 58, 70), noise(float(x) / 4, float(y) / 4, 10, 6) * 0.8f);
+                if (x % 8 == 0 || y % 8 == 0) p = rgb(30, 34, 42);
+                break;
+            }
+            default: {  // brushed bronze
+                base = rgb(58, 40, 20);
+                const float s = noise(float(x) / 20, float(y) * 1.7f, 2, 7) * 0.6f + hash01(x, y, 77) * 0.15f;
+                p = mix(rgb(48, 32, 16), rgb(78, 56, 30), s);
+                break;
+            }
+            }
+            c.set(x, y, p);
+        }
+    cell_edge(c, base);
+    return c;
+}
+
+namespace {
+
+struct TileLook {
+    Col face, light, dark, ink;
+};
+
+TileLook look_for_value(int v)
+{
+    if (v <= 4) return {rgb(238, 224, 184), rgb(255, 250, 228), rgb(150, 120, 70), rgb(60, 36, 14)};
+    if (v <= 15) return {rgb(158, 204, 244), rgb(226, 242, 255), rgb(50, 90, 150), rgb(14, 30, 80)};
+    if (v <= 50) return {rgb(156, 222, 150), rgb(222, 250, 214), rgb(44, 120, 50), rgb(10, 56, 18)};
+    return {rgb(250, 156, 88), rgb(255, 222, 170), rgb(156, 60, 20), rgb(90, 20, 4)};
+}
+
+void tile_body(Canvas& c, const TileLook& t)
+{
+    c.fill(0, 0, 39, 39, rgb(10, 8, 12));                     // the outline between tiles
+    c.vgradient(1, 1, 38, 38, mix(t.face, t.light, 0.35f), mix(t.face, t.dark, 0.25f));
+    c.bevel(1, 1, 38, 38, 3, t.light, t.dark);
+}
+
+} // namespace
+
+Canvas letter_tile(Fonts& f, int image)
+{
+    Canvas c(40, 40);
+    if (image < 26) {
+        const int v = LETTER_VALUE[image];
+        const TileLook t = look_for_value(v);
+        tile_body(c, t);
+        const std::string s(1, char('A' + image));
+        const Mask m = f.render(Face::SansBold, 25, s);
+        // Centre the letter's ink, not its advance box.
+        int minx = m.w, maxx = 0, miny = m.h, maxy = 0;
+        for (int y = 0; y < m.h; ++y)
+            for (int x = 0; x < m.w; ++x)
+                if (m.at(x, y) > 0.3f) {
+                    minx = std::min(minx, x);
+                    maxx = std::max(maxx, x);
+                    miny = std::min(miny, y);
+                    maxy = std::max(maxy, y);
+                }
+        const int ox = 18 - (minx + maxx + 1) / 2;
+        const int oy = 19 - (miny + maxy + 1) / 2;
+        paint(c, m, ox + 1, oy + 1, mix(t.light, rgb(255, 255, 255), 0.3f));   // engraved highlight
+        paint(c, m, ox, oy, t.ink);
+        // The letter's worth, small, in the bottom-right corner.
+        const Mask n = f.render(Face::SansCondBold, 9, std::to_string(v));
+        paint(c, n, 36, 39 - n.h - 2, mix(t.ink, t.face, 0.25f), Align::Right);
+        return c;
+    }
+    if (image == 26) {   // the wild letter: a violet tile with a golden question mark
+        const TileLook t{rgb(170, 90, 210), rgb(236, 190, 255), rgb(70, 20, 110), rgb(255, 220, 90)};
+        tile_body(c, t);
+        for (int k = 0; k < 6; ++k) {   // a soft starburst behind the mark
+            const float a = float(k) * 3.14159f / 6;
+            c.line(20 - 15 * std::cos(a), 20 - 15 * std::sin(a), 20 + 15 * std::cos(a), 20 + 15 * std::sin(a), 2.0f,
+                   rgb(200, 130, 235));
+        }
+        const Mask m = f.render(Face::SerifBold, 30, "?");
+        const Mask g = m.grown(1.5f);
+        const int pad = (g.w - m.w) / 2;
+        paint(c, g, 20 - m.w / 2 - pad + 1, 20 - m.h / 2 - pad + 1, rgb(60, 10, 80));
+        paint(c, m, 20 - m.w / 2 + 1, 20 - m.h / 2 + 1, [](float t) { return mix(rgb(255, 246, 170), rgb(230, 140, 20), t); });
+        return c;
+    }
+    // The bomb: a round black bomb with a lit fuse on a dark tile.
+    c.fill(0, 0, 39, 39, rgb(10, 8, 12));
+    c.vgradient(1, 1, 38, 38, rgb(64, 62, 86), rgb(34, 32, 50));
+    c.bevel(1, 1, 38, 38, 3, rgb(120, 120, 150), rgb(16, 16, 26));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const float dx = float(x) + 0.5f - 19, dy = float(y) + 0.5f - 23;
+            const float d = std::hypot(dx, dy);
+            if (d < 12.5f) {
+                const float lit = std::clamp(1.0f - std::hypot(dx + 5, dy + 5) / 14.0f, 0.0f, 1.0f);
+                c.blend(x, y, mix(rgb(14, 14, 20), rgb(150, 150, 176), lit * lit), std::clamp(12.5f - d, 0.0f, 1.0f));
+            }
+        }
+    c.fill(24, 9, 29, 13, rgb(90, 88, 100));      // the collar
+    c.fill(24, 9, 29, 9, rgb(150, 150, 160));
+    c.line(27, 9, 31, 5, 1.6f, rgb(200, 170, 120));   // the fuse
+    c.disc(32, 4.5f, 3.2f, rgb(255, 140, 20), 0.9f);  // the spark
+    c.disc(32, 4.5f, 1.6f, rgb(255, 250, 190));
+    return c;
+}
+
+Canvas blast_picture()
+{
+    Canvas c(120, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const float dx = float(x) + 0.5f - 60, dy = float(y) + 0.5f - 60;
+            const float ang = std::atan2(dy, dx);
+            const float r = std::hypot(dx, dy);
+            // Ragged edge: flame tongues from noise around the rim.
+            const float n = noise((ang + 3.1416f) * 6.0f, r / 14.0f, 38, 11) * 0.6f + noise(float(x) / 7, float(y) / 7, 18, 12) * 0.4f;
+            const float edge = 44 + 16 * n;
+            float t = std::clamp(1.0f - r / edge, 0.0f, 1.0f);   // 1 at the heart, 0 at the rim
+            t = std::clamp(t + (noise(float(x) / 5, float(y) / 5, 24, 13) - 0.5f) * 0.25f, 0.0f, 1.0f);
+            Col p;
+            if (r >= edge) {
+                // Smoke beyond the fire, fading to the night at the corners.
+                const float s = std::clamp(1.0f - (r - edge) / 26.0f, 0.0f, 1.0f) * (0.5f + 0.5f * n);
+                p = mix(rgb(14, 10, 16), rgb(70, 52, 46), s);
+            } else if (t < 0.25f) {
+                p = mix(rgb(110, 20, 6), rgb(220, 60, 10), t / 0.25f);
+            } else if (t < 0.55f) {
+                p = mix(rgb(220, 60, 10), rgb(255, 160, 30), (t - 0.25f) / 0.3f);
+            } else if (t < 0.8f) {
+                p = mix(rgb(255, 160, 30), rgb(255, 232, 110), (t - 0.55f) / 0.25f);
+            } else {
+                p = mix(rgb(255, 232, 110), rgb(255, 252, 228), (t - 0.8f) / 0.2f);
+            }
+            c.set(x, y, p);
+        }
+    // Flying sparks.
+    Rng rng(1234);
+    for (int i = 0; i < 40; ++i) {
+        const float a = rng.range(0, 6.2832f), d = rng.range(30, 56);
+        c.disc(60 + d * std::cos(a), 60 + d * std::sin(a), rng.range(0.6f, 1.4f), rgb(255, 210, 90));
+    }
+    return c;
+}
+
+} // namespace qgen
