@@ -1,0 +1,44 @@
+// Cost of a heap check with as many blocks as the game program holds
+// (the board tables and their columns, the letter images, the word lists,
+// the effects), and of the block-size lookup the graphics kit makes per draw.
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "platform/fortify/fortify.h"
+
+namespace {
+
+template <typename F>
+void measure(const char* what, int calls, F f)
+{
+    f();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) f();
+    const auto t1 = std::chrono::steady_clock::now();
+    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / calls;
+    std::printf("%-48s %10.2f us per call  (%d calls)\n", what, us, calls);
+}
+
+} // namespace
+
+int main()
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 2; ++i) {                                // pit and newpit
+        blocks.push_back(Fortify_malloc(10 * sizeof(void*)));
+        for (int c = 0; c < 10; ++c) blocks.push_back(Fortify_malloc(10));
+    }
+    blocks.push_back(Fortify_malloc(28 * sizeof(void*)));        // letter images
+    for (int i = 0; i < 28; ++i) blocks.push_back(Fortify_malloc(1604));
+    for (int i = 0; i < 26; ++i) blocks.push_back(Fortify_malloc(350 * 5));   // word lists
+    for (int i = 0; i < 8; ++i) blocks.push_back(Fortify_malloc(40000));      // effects, music
+    std::printf("%zu blocks, %zu bytes\n", fortify::live_blocks(), fortify::live_bytes());
+
+    volatile int sink = 0;
+    measure("Fortify_CheckAllMemory", 100000, [&] { sink = sink + Fortify_CheckAllMemory(); });
+    measure("fortify::bytes_after (a letter image)", 1000000,
+            [&] { sink = sink + static_cast<int>(fortify::bytes_after(blocks[30]) & 1); });
+    fortify::release_all();
+    return sink;
+}

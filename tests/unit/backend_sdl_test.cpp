@@ -1,0 +1,112 @@
+// The SDL backend's key map and picture fit (no window needed).
+#include <gtest/gtest.h>
+
+#include "backend/sdl/keymap.h"
+#include "backend/sdl/window.h"
+#include "platform/pckeys.h"
+
+namespace {
+
+using namespace plat::pc;
+
+SDL_KeyboardEvent sdl_key(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool down = true) {
+    SDL_KeyboardEvent ev{};
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.keysym.scancode = sc;
+    ev.keysym.sym = sym;
+    ev.keysym.mod = mod;
+    return ev;
+}
+
+TEST(SdlKeyMap, CharacterKeysFollowTheLayoutOthersThePosition) {
+    struct Case {
+        const char* name;
+        SDL_Scancode sc;
+        SDL_Keycode sym;
+        int pckey;
+    };
+    const Case cases[] = {
+        {"US a", SDL_SCANCODE_A, SDLK_a, 0x1E},
+        {"AZERTY a on the Q position", SDL_SCANCODE_Q, SDLK_a, 0x1E},
+        {"AZERTY q on the A position", SDL_SCANCODE_A, SDLK_q, 0x10},
+        {"QWERTZ z on the Y position", SDL_SCANCODE_Y, SDLK_z, 0x2C},
+        {"a key typing a non-ASCII character keeps its position", SDL_SCANCODE_2, 0xE9, 0x03},
+        {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, ENTER},
+        {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, ESC},
+        {"F1", SDL_SCANCODE_F1, SDLK_F1, F1},
+        {"F3", SDL_SCANCODE_F3, SDLK_F3, F3},
+        {"cursor left", SDL_SCANCODE_LEFT, SDLK_LEFT, LEFT},
+        {"cursor down", SDL_SCANCODE_DOWN, SDLK_DOWN, DOWN},
+        {"keypad 4", SDL_SCANCODE_KP_4, SDLK_KP_4, KP_4},
+        {"keypad 2", SDL_SCANCODE_KP_2, SDLK_KP_2, KP_2},
+        {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KP_ENTER},
+        {"keypad /", SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, KP_SLASH},
+        {"right Ctrl", SDL_SCANCODE_RCTRL, SDLK_RCTRL, RCTRL},
+        {"right Alt", SDL_SCANCODE_RALT, SDLK_RALT, RALT},
+        {"Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, plat::PCKEY_PAUSE},
+        {"Print Screen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, plat::PCKEY_PRINTSCREEN},
+        {"a key the PC keyboard lacks", SDL_SCANCODE_F20, SDLK_F20, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sdlb::pckey_from_sdl(c.sc, c.sym), c.pckey) << c.name;
+}
+
+TEST(SdlKeyMap, ConsoleKeysOfKeyEvents) {
+    struct Case {
+        const char* name;
+        SDL_KeyboardEvent ev;
+        int ascii, extended;
+    };
+    const Case cases[] = {
+        {"a", sdl_key(SDL_SCANCODE_A, SDLK_a), 'a', 0},
+        {"Shift a", sdl_key(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), 'A', 0},
+        {"Caps Lock a", sdl_key(SDL_SCANCODE_A, SDLK_a, KMOD_CAPS), 'A', 0},
+        {"Ctrl c", sdl_key(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL), 3, 0},
+        {"Shift 1", sdl_key(SDL_SCANCODE_1, SDLK_1, KMOD_RSHIFT), '!', 0},
+        {"Enter", sdl_key(SDL_SCANCODE_RETURN, SDLK_RETURN), 13, 0},
+        {"Backspace", sdl_key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE), 8, 0},
+        {"F1", sdl_key(SDL_SCANCODE_F1, SDLK_F1), 0, 59},
+        {"cursor up", sdl_key(SDL_SCANCODE_UP, SDLK_UP), 0, 72},
+        {"keypad 4, Num Lock on", sdl_key(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM), '4', 0},
+        {"keypad 4, Num Lock off", sdl_key(SDL_SCANCODE_KP_4, SDLK_KP_4), 0, 75},
+        {"left Shift", sdl_key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT), 0, 0},
+    };
+    for (const Case& c : cases) {
+        const plat::KeyEvent k = sdlb::key_event_from_sdl(c.ev);
+        EXPECT_TRUE(k.down) << c.name;
+        EXPECT_EQ(k.ascii, c.ascii) << c.name;
+        EXPECT_EQ(k.extended, c.extended) << c.name;
+    }
+    SDL_KeyboardEvent repeat = sdl_key(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    repeat.repeat = 1;
+    EXPECT_TRUE(sdlb::key_event_from_sdl(repeat).repeat);
+    const plat::KeyEvent up = sdlb::key_event_from_sdl(sdl_key(SDL_SCANCODE_A, SDLK_a, KMOD_NONE, false));
+    EXPECT_FALSE(up.down);
+    EXPECT_EQ(up.pckey, 0x1E);
+}
+
+TEST(SdlWindow, PictureFitsWithItsAspectAndIntegerFactors) {
+    struct Case {
+        int ow, oh;
+        SDL_Rect dst;
+    };
+    const Case cases[] = {
+        {640, 480, {0, 0, 640, 480}},
+        {800, 600, {80, 60, 640, 480}},        // factor 1 fits: no blurry 1.25
+        {1400, 1000, {60, 20, 1280, 960}},
+        {1920, 1080, {320, 60, 1280, 960}},
+        {3840, 2160, {640, 120, 2560, 1920}},
+        {1280, 1440, {0, 240, 1280, 960}},
+        {320, 480, {0, 120, 320, 240}},        // smaller than the picture: scaled down
+        {0, 0, {0, 0, 640, 480}},
+    };
+    for (const Case& c : cases) {
+        const SDL_Rect r = sdlb::fit_rect(640, 480, c.ow, c.oh);
+        EXPECT_EQ(r.x, c.dst.x) << c.ow << "x" << c.oh;
+        EXPECT_EQ(r.y, c.dst.y) << c.ow << "x" << c.oh;
+        EXPECT_EQ(r.w, c.dst.w) << c.ow << "x" << c.oh;
+        EXPECT_EQ(r.h, c.dst.h) << c.ow << "x" << c.oh;
+    }
+}
+
+} // namespace

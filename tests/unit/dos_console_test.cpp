@@ -1,0 +1,156 @@
+// The DOS console and runtime: output, colours, terminal keys, clocks, rand.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "backend/headless/headless.h"
+#include "platform/backend.h"
+#include "platform/dos/console_state.h"
+#include "platform/dos/dos.h"
+#include "platform/gfx/gfx.h"
+#include "tests/support/program_runner.h"
+
+namespace {
+
+class DosConsole : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::reset();
+        qlxtest::reset_platform();
+    }
+    void TearDown() override { qlxtest::reset_platform(); }
+};
+
+TEST(DosColours, DosNumbersMapToAnsiColours) {
+    struct Case {
+        int fg, bg;
+        const char* sgr;
+    };
+    const Case cases[] = {
+        {0, 0, "\x1b[0;30;40m"},  {1, 7, "\x1b[0;34;47m"},  {2, 1, "\x1b[0;32;44m"},
+        {3, 2, "\x1b[0;36;42m"},  {4, 3, "\x1b[0;31;46m"},  {5, 4, "\x1b[0;35;41m"},
+        {6, 5, "\x1b[0;33;45m"},  {7, 6, "\x1b[0;37;43m"},  {8, 0, "\x1b[0;90;40m"},
+        {9, 0, "\x1b[0;94;40m"},  {10, 7, "\x1b[0;92;47m"}, {11, 0, "\x1b[0;96;40m"},
+        {12, 0, "\x1b[0;91;40m"}, {13, 1, "\x1b[0;95;44m"}, {14, 1, "\x1b[0;93;44m"},
+        {15, 0, "\x1b[0;97;40m"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::sgr_for(c.fg, c.bg), c.sgr) << c.fg << " on " << c.bg;
+}
+
+TEST_F(DosConsole, CprintfWritesInTheCurrentColoursOnlyOnceSet) {
+    dos::cprintf("%c", ' ');                 // the terminal's own colours
+    dos::textcolor(14);
+    dos::textbackground(1);
+    dos::cprintf("%s\r\n", "Author");
+    dos::cprintf("x");                       // colours unchanged: no new attribute
+    dos::normvideo();
+    EXPECT_EQ(headless::stdout_text(), " \x1b[0;93;44mAuthor\r\nx\x1b[0m");
+}
+
+TEST_F(DosConsole, PrintfAndPutsGoToStandardOutput) {
+    dos::printf("%d-%s", 42, "x");
+    dos::puts("line");
+    dos::putchar('!');
+    const std::string big(2000, 'q');
+    dos::printf("%s", big.c_str());
+    EXPECT_EQ(headless::stdout_text(), "42-xline\n!" + big);
+}
+
+TEST_F(DosConsole, OutputInAGraphicsModeAlsoReachesTheScreen) {
+    ASSERT_EQ(res640(), 1);
+    const uint64_t before = gfx::screen().version;
+    dos::puts("Hello");
+    EXPECT_EQ(headless::stdout_text(), "Hello\n");
+    EXPECT_NE(gfx::screen().version, before);
+    int lit = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 40; ++x) lit += gfx::screen().pixels[y][x] == 15;
+    EXPECT_GT(lit, 0);
+}
+
+TEST_F(DosConsole, TextModeKeysComeFromTheTerminal) {
+    headless::console_input("Y\n\x7f");
+    EXPECT_TRUE(dos::kbhit());
+    EXPECT_EQ(dos::getch(), 'Y');
+    EXPECT_EQ(dos::getch(), '\r');
+    EXPECT_EQ(dos::getch(), '\b');
+    // End of input: a key wait returns Esc at once instead of hanging.
+    EXPECT_FALSE(dos::kbhit());
+    EXPECT_EQ(dos::getch(), 27);
+}
+
+TEST_F(DosConsole, KbhitWaitLoopEndsAtTheEndOfInput) {
+    while (!dos::kbhit()) {
+    }
+    EXPECT_LT(headless::now_ms(), 2000u);
+    EXPECT_EQ(dos::getch(), 27);
+    // A loop discarding waiting keys still stops at once.
+    int discarded = 0;
+    while (dos::kbhit() && discarded < 10) {
+        dos::getch();
+        ++discarded;
+    }
+    EXPECT_EQ(discarded, 0);
+}
+
+TEST_F(DosConsole, KeyWaitWithNothingScriptedHitsTheTimeLimit) {
+    ASSERT_EQ(res640(), 1);
+    headless::set_time_limit_ms(5000);
+    EXPECT_THROW(dos::getch(), headless::TimeLimitExceeded);
+    EXPECT_GE(headless::now_ms(), 5000u);
+}
+
+TEST_F(DosConsole, ClocksFollowTheVirtualWallClock) {
+    headless::set_epoch_ms(1'000'000'123);
+    dos::timeb tb{};
+    dos::ftime(&tb);
+    EXPECT_EQ(tb.time, 1'000'000);
+    EXPECT_EQ(tb.millitm, 123);
+    dos::delay(1900);
+    dos::ftime(&tb);
+    EXPECT_EQ(tb.time, 1'000'002);
+    EXPECT_EQ(tb.millitm, 23);
+    long t = 0;
+    EXPECT_EQ(dos::time(&t), 1'000'002);
+    EXPECT_EQ(t, 1'000'002);
+    EXPECT_EQ(dos::time(nullptr), 1'000'002);
+}
+
+TEST_F(DosConsole, BusyClockLoopSeesEveryMillisecond) {
+    dos::timeb tb{};
+    dos::ftime(&tb);
+    int last = tb.millitm, steps = 0;
+    while (steps < 50) {
+        dos::ftime(&tb);
+        if (tb.millitm != last) {
+            EXPECT_EQ(tb.millitm, (last + 1) % 1000);
+            last = tb.millitm;
+            ++steps;
+        }
+    }
+}
+
+TEST_F(DosConsole, RandIsTheDosGenerator) {
+    const int first[] = {346, 130, 10982, 1090, 11656};   // from the start-up seed 1
+    for (int v : first) EXPECT_EQ(dos::rand(), v);
+    dos::srand(12345);
+    const int seeded[] = {15301, 24996, 10921};
+    for (int v : seeded) EXPECT_EQ(dos::rand(), v);
+    dos::srand(12345);
+    EXPECT_EQ(dos::rand(), 15301);
+    for (int i = 0; i < 1000; ++i) {
+        const int r = dos::rand();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, dos::DOS_RAND_MAX);
+    }
+}
+
+TEST(DosRuntime, ToupperChangesOnlyAsciiLetters) {
+    EXPECT_EQ(dos::toupper('a'), 'A');
+    EXPECT_EQ(dos::toupper('z'), 'Z');
+    EXPECT_EQ(dos::toupper('A'), 'A');
+    EXPECT_EQ(dos::toupper('['), '[');
+    EXPECT_EQ(dos::toupper(0xE9), 0xE9);
+}
+
+} // namespace

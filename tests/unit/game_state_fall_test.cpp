@@ -1,0 +1,192 @@
+// The falling letter under the keys: sideways moves and their waits, the
+// fast fall and its point, the flip, the wild letter's choice, the fall
+// interval by level, and the bomb that only Down and the sideways sinking move.
+#include "game_state_board.h"
+
+#include <algorithm>
+
+#include "game/fall.h"
+#include "game/landing.h"
+
+namespace {
+
+using namespace qlx;
+using board::Board;
+
+constexpr int ESC = 0x01, ENTER = 0x1C, LEFT = 0x14B, RIGHT = 0x14D, DOWN = 0x150, PAD_LEFT = 0x4B;
+
+uint64_t t0() { return headless::now_ms(); }
+
+TEST_F(Board, SidewaysMovesNeedTheNeighbouringCellsFree)
+{
+    struct Case {
+        const char* what;
+        int col, pixelrow;
+        int16_t direction;
+        int expected_col;
+    } const cases[] = {
+        {"aligned in row 4 beside a stack up to row 5", 5, 160, 2, 5},
+        {"one pixel higher, over rows 3 and 4", 5, 159, 2, 4},
+        {"aligned in row 3, rows 3 and 4 free", 5, 120, 2, 4},
+        {"overlapping rows 4 and 5", 5, 161, 2, 5},
+        {"right, nothing in the way", 5, 160, 3, 6},
+        {"left edge", 1, 200, 2, 1},
+        {"right edge", 10, 200, 3, 10},
+        {"no direction", 5, 200, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board::set_rows(4, {"..........", "...X......", "...X......", "...X......", "...X......", "...X......",
+                            "...X......"});
+        board::put_piece_at(c.col, c.pixelrow);
+        movedhoriz = 0;
+        board::draw_piece('A');
+        uint64_t before = t0();
+        EXPECT_EQ(move_letter(c.direction, 'A'), 0);
+        EXPECT_EQ(col, c.expected_col);
+        EXPECT_EQ(pixelcol, 40 * c.expected_col);
+        EXPECT_EQ(pixelrow, c.pixelrow);
+        bool moved = c.expected_col != c.col;
+        EXPECT_EQ(movedhoriz, moved ? 1 : 0);
+        EXPECT_EQ(t0() - before >= 150, moved);
+        if (moved) {
+            EXPECT_EQ(board::pixel(40 * c.expected_col, c.pixelrow), board::letter_colour(0));
+            EXPECT_EQ(board::pixel(40 * c.col, c.pixelrow), board::TILE);
+            blkput(SET, 40 * c.expected_col, c.pixelrow, crusherbackground2);
+        } else {
+            blkput(SET, 40 * c.col, c.pixelrow, crusherbackground2);
+        }
+        if (c.pixelrow % 40) blkput(SET, 40 * c.col, c.pixelrow / 40 * 40 + 40, crusherbackground2);
+    }
+}
+
+TEST_F(Board, FastFallGivesAPointEvery16Steps)
+{
+    board::draw_piece('T');
+    for (int i = 1; i <= 16; ++i) {
+        ASSERT_EQ(move_letter(4, 'T'), 0);
+        EXPECT_EQ(downs, i % 16);
+    }
+    EXPECT_EQ(pixelrow, 40 + 16 * 8);
+    EXPECT_EQ(playerscore, 1u);
+    // The step that lands the piece counts as well.
+    downs = 15;
+    board::put_piece_at(5, 392);
+    EXPECT_EQ(move_letter(4, 'T'), 5);
+    EXPECT_EQ(pit[4][9], 'T');
+    EXPECT_EQ(playerscore, 2u);
+    EXPECT_EQ(downs, 0);
+}
+
+TEST_F(Board, EscEndsTheLoopAtOnce)
+{
+    board::draw_piece('A');
+    headless::key_down(ESC, t0());
+    EXPECT_EQ(move_loop('A'), 113);
+    EXPECT_EQ(pixelrow, 40);
+}
+
+TEST_F(Board, LeftAndRightTogetherMoveRightDownWinsOverBoth)
+{
+    board::draw_piece('A');
+    headless::key_down(LEFT, t0());
+    headless::key_down(RIGHT, t0());
+    headless::key_down(ESC, t0() + 100);   // during the 150 ms wait
+    EXPECT_EQ(move_loop('A'), 113);
+    EXPECT_EQ(col, 6);
+    EXPECT_EQ(pixelrow, 42);   // the two-pixel fall after the move
+
+    restart_keys();
+    board::put_piece_at(5, 40);
+    headless::key_down(PAD_LEFT, t0());
+    headless::key_down(DOWN, t0());
+    headless::key_down(ESC, t0() + 100);
+    EXPECT_EQ(move_loop('A'), 113);
+    EXPECT_EQ(col, 5);
+    EXPECT_GE(pixelrow, 40 + 4 * 8);
+}
+
+TEST_F(Board, WildLetterTakesTheFirstTypedLetter)
+{
+    struct Case {
+        const char* typed;
+        uint8_t stored;
+    } const cases[] = {{"7e", 'E'}, {"ex", 'E'}, {"Q", 'Q'}};
+    int c = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        restart_keys();
+        wildflag = 1;
+        board::put_piece_at(5, 40);
+        board::draw_piece('[');
+        headless::type_text(k.typed, t0() + 10);
+        headless::key_down(DOWN, t0() + 400);
+        ASSERT_EQ(move_loop('['), 5);
+        EXPECT_EQ(pit[4][10 - c], k.stored);
+        EXPECT_EQ(wildflag, 0);
+        ++c;
+    }
+}
+
+TEST_F(Board, EnterFlipsAtTheFallIntervalAndDrops16Pixels)
+{
+    board::draw_piece('E');
+    headless::key_down(ENTER, t0());
+    headless::key_down(ESC, t0() + 60);   // caught after the first flip
+    EXPECT_EQ(move_loop('E'), 113);
+    EXPECT_EQ(pixelrow, 40 + 16 + 1);
+    EXPECT_EQ(board::pixel(200, 57), board::letter_colour('M' - 65));
+}
+
+TEST_F(Board, FallIntervalByLevel)
+{
+    const int16_t expected[] = {50, 47, 39, 31, 23, 18, 15, 10, 5, 1};
+    for (int level = 0; level < 10; ++level) EXPECT_EQ(fall_interval(static_cast<int16_t>(level)), expected[level]);
+    EXPECT_EQ(fall_interval(10), 1);
+    EXPECT_EQ(fall_interval(12), 1);
+
+    // Over two seconds: one pixel per interval, each step also waiting for
+    // one display frame (60 Hz), so at most one step per frame.
+    for (int level : {0, 3, 5, 9, 12}) {
+        SCOPED_TRACE(level);
+        restart_keys();
+        playerlevel = static_cast<int16_t>(level);
+        board::put_piece_at(5, 40);
+        board::draw_piece('A');
+        headless::key_down(ESC, t0() + 2000);
+        ASSERT_EQ(move_loop('A'), 113);
+        int steps = pixelrow - 40;
+        int interval = fall_interval(playerlevel);
+        EXPECT_GE(steps, 2000 / (interval + 18));
+        EXPECT_LE(steps, std::min(2000 / interval, 121));
+        blkput(SET, 200, pixelrow / 40 * 40, crusherbackground2);
+        blkput(SET, 200, pixelrow / 40 * 40 + 40, crusherbackground2);
+    }
+}
+
+TEST_F(Board, BombFallsOnlyWithDownOrSideways)
+{
+    bombflag = 1;
+    board::draw_piece('\\');
+    headless::key_press(LEFT, t0() + 100, 100);
+    headless::key_down(ESC, t0() + 3000);
+    EXPECT_EQ(move_loop('\\'), 113);
+    EXPECT_EQ(col, 4);
+    EXPECT_EQ(pixelrow, 42);
+    EXPECT_EQ(bombflag, 1);
+}
+
+TEST_F(Board, BombBroughtToRestBySinkingGoesOffWhereItLies)
+{
+    board::set_rows(10, {"...XX....."});
+    bombflag = 1;
+    board::put_piece_at(5, 358);
+    board::draw_piece('\\');
+    headless::key_press(LEFT, t0() + 10, 100);
+    EXPECT_EQ(move_loop('\\'), 5);
+    EXPECT_EQ(bombflag, 0);
+    EXPECT_EQ(board::row_text(9), "..........");
+    EXPECT_EQ(board::row_text(10), "..........");
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// Video modes, display detection, the palette and the retrace wait.
+#include <gtest/gtest.h>
+
+#include "backend/headless/headless.h"
+#include "platform/gfx/gfx.h"
+
+namespace {
+
+class GfxModes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::reset();
+        gfx::reset();
+    }
+};
+
+TEST_F(GfxModes, StartsInTextModeAndSwitchesTheWindow)
+{
+    EXPECT_EQ(videomodeget(), TEXT_MODE);
+    EXPECT_NE(whichvga(), 0);
+    EXPECT_GE(whichmem(), 512);
+
+    gfx::screen().pixels[10][10] = 7;
+    ASSERT_EQ(res640(), 1);
+    EXPECT_TRUE(headless::window_shown());
+    EXPECT_EQ(videomodeget(), MODE_640x480);
+    EXPECT_EQ(gfx::screen().pixels[10][10], 0);   // cleared
+
+    EXPECT_EQ(videomodeset(TEXT_MODE), 1);
+    EXPECT_FALSE(headless::window_shown());
+    EXPECT_EQ(videomodeget(), TEXT_MODE);
+}
+
+TEST_F(GfxModes, NoDisplay)
+{
+    headless::set_display_available(false);
+    EXPECT_EQ(whichvga(), 0);
+    EXPECT_EQ(res640(), 0);
+    EXPECT_FALSE(headless::window_shown());
+    EXPECT_EQ(videomodeget(), TEXT_MODE);
+}
+
+TEST_F(GfxModes, PalsetTakesSixBitComponentsOfTheGivenRange)
+{
+    PaletteData pal;
+    for (int i = 0; i < 256; ++i) pal[i] = RGB{static_cast<uint8_t>(i), static_cast<uint8_t>(i / 4), 63};
+    const uint64_t v = gfx::screen().version;
+    palset(pal, 10, 70);
+    EXPECT_GT(gfx::screen().version, v);
+    const RGB* p = gfx::screen().palette;
+    EXPECT_EQ(p[9].b, 0);    // outside the range: untouched
+    EXPECT_EQ(p[71].b, 0);
+    EXPECT_EQ(p[10].r, 10);
+    EXPECT_EQ(p[63].r, 63);
+    EXPECT_EQ(p[64].r, 63);  // above 63: clamped
+    EXPECT_EQ(p[70].g, 17);
+
+    palset(pal, -5, 300);    // a range past the ends is cut to 0..255
+    EXPECT_EQ(p[0].b, 63);
+    EXPECT_EQ(p[255].b, 63);
+
+    RGB back[256] = {};
+    palget(back, 0, 255);
+    EXPECT_EQ(back[200].r, 63);
+    EXPECT_EQ(back[200].g, 50);
+}
+
+TEST_F(GfxModes, ExpandScalesToFullWhite)
+{
+    EXPECT_EQ(gfx::expand6(0), 0);
+    EXPECT_EQ(gfx::expand6(63), 255);
+    EXPECT_EQ(gfx::expand6(32), 129);
+    EXPECT_EQ(gfx::expand6(200), 255);
+}
+
+TEST_F(GfxModes, SdelayWaitsThatManyRetraces)
+{
+    ASSERT_EQ(res640(), 1);
+    const uint64_t t0 = headless::now_us();
+    const uint64_t shown = headless::presents();
+    sdelay(3);
+    const uint64_t waited = headless::now_us() - t0;
+    EXPECT_GE(waited, 2 * 1000000u / 60);   // three frame boundaries: more than two frames
+    EXPECT_LE(waited, 3 * 1000000u / 60 + 1000);
+    EXPECT_GE(headless::presents(), shown + 3);
+
+    const uint64_t t1 = headless::now_us();
+    sdelay(0);
+    EXPECT_LT(headless::now_us() - t1, 1000u);
+}
+
+TEST_F(GfxModes, ResetIsAFreshStart)
+{
+    ASSERT_EQ(res640(), 1);
+    drwfillbox(SET, 5, 0, 0, 639, 479);
+    PaletteData pal;
+    for (auto& c : pal) c = RGB{1, 2, 3};
+    palset(pal, 0, 255);
+    fontcurrent[1] = 16;
+
+    gfx::reset();
+    EXPECT_EQ(videomodeget(), TEXT_MODE);
+    EXPECT_EQ(gfx::screen().pixels[479][639], 0);
+    EXPECT_EQ(gfx::screen().palette[255].b, 0);
+    EXPECT_EQ(fontcurrent[1], 8);
+}
+
+} // namespace
