@@ -100,7 +100,6 @@ Art high_table(Fonts& f)
         c.vgradient(14, y - 3, 425, y + 42, rgb(34, 36, 84), rgb(22, 20, 60));
         c.bevel(14, y - 3, 425, y + 42, -1, rgb(110, 120, 190), rgb(6, 6, 24));
         for (int k = 0; k < 10; ++k) c.frame(20 + 40 * k, y, 59 + 40 * k, y + 39, rgb(40, 44, 100));
-        label(c, f, Face::SansBold, 10, place[i], 438, y + 24, GOLD, Align::Center, SHADOW, 1);
         const Field fl[3] = {{446, y + 3, 477, y + 22}, {488, y + 3, 567, y + 22}, {590, y + 3, 621, y + 22}};
         for (const Field& fd : fl) {
             well(c, fd.x0, fd.y0, fd.x1, fd.y1, 1);

@@ -188,7 +188,7 @@ Canvas main_menu(Fonts& f)
         label(c, f, Face::SansBold, 17, items[i], 276, y + 4, rgb(20, 22, 48), Align::Left, rgb(230, 234, 250), 1);
     }
     const char* rows[] = {"QUILLAX", " WORDS ", "  FUN  "};
-    tile_pile(c, f, 430, rows, 2);
+    tile_pile(c, f, 430, rows, 3);
     c.vgradient(0, 430, 639, 479, rgb(30, 14, 50), rgb(14, 6, 26));
     label(c, f, Face::SerifBoldItalic, 16, "a Konrad Orv game", 320, 438, GOLD, Align::Center, SHADOW, 1);
     label(c, f, Face::Sans, 12, "Orv Productions", 320, 460, INK, Align::Center, SHADOW, 1);
@@ -288,6 +288,15 @@ void make_intro_art(const Output& out, Fonts& fonts)
     Picture both = to_picture(menu, menu_pal, DITHER);
     for (int y = 0; y < op.h; ++y)
         for (int x = 0; x < op.w; ++x) both.at(x, 263 + y) = op.at(x, y);
+    // With the markers of the shipped settings (an 8 x 8 "o" at x 22).
+    for (int y : {313, 362, 425}) {
+        both.fill(22, y, 29, y + 7, 0);
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const float d = std::hypot(float(i) - 3.5f, float(j) - 4.0f);
+                if (j >= 2 && d > 1.6f && d < 3.2f) both.at(22 + i, y + j) = IDX_MARKER;
+            }
+    }
     out.preview("options-over-main", both, menu_pal);
 
     // The fade series: from near black (1) towards the full palette (9).

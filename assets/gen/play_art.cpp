@@ -104,6 +104,28 @@ void make_play_art(const Output& out, Fonts& fonts)
     }
     out.file("explo.dat", exp);
     out.preview("explosion-frames", sheet(frames, 5), pal);
+
+    // The play screen in the middle of a game: letters resting on each
+    // pattern in turn, to judge how they stand out.
+    Picture game = finish(playscr, pal);
+    const char* rows[] = {"QUILLAXZEN", "WORDSJOKEX", "BIGFUNVYMP", "HARD KITES", " CAT   DOG"};
+    for (int col = 0; col < 10; ++col) {
+        const Picture& tile = to_picture(patterns[size_t(col % 7)], pal);
+        for (int row = 0; row < 8; ++row) {
+            const int x = 40 + 40 * col, y = 120 + 40 * row;
+            const int r = row - 3;
+            const char ch = r >= 0 ? rows[r][col] : ' ';
+            const Picture& src = ch == ' ' ? tile : tiles[size_t(ch - 'A')];
+            for (int j = 0; j < 40; ++j)
+                for (int i = 0; i < 40; ++i) game.at(x + i, y + j) = src.at(i, j);
+        }
+    }
+    for (int j = 0; j < 40; ++j)
+        for (int i = 0; i < 40; ++i) {
+            game.at(520 + i, 80 + j) = tiles[26].at(i, j);
+            game.at(200 + i, 60 + j) = tiles[27].at(i, j);
+        }
+    out.preview("playscr-in-play", game, pal);
     out.preview("explosion", bp, pal);
 
     // The palette itself, 16 x 16 swatches.

@@ -59,6 +59,14 @@ Art play_screen(Fonts& f)
     well(c, 518, 78, 561, 121, 2);
     a.black.push_back({518, 78, 561, 121});
 
+    // Between the next letter and the score: what the game is about.
+    c.fill(470, 132, 621, 132, STEEL_DARK);
+    c.fill(470, 133, 621, 133, STEEL_LIGHT);
+    label(c, f, Face::SerifBoldItalic, 13, "Catch the letters,", 545, 138, rgb(24, 26, 56), Align::Center, STEEL_LIGHT, 1);
+    label(c, f, Face::SerifBoldItalic, 13, "make the words!", 545, 154, rgb(24, 26, 56), Align::Center, STEEL_LIGHT, 1);
+    c.fill(470, 173, 621, 173, STEEL_DARK);
+    c.fill(470, 174, 621, 174, STEEL_LIGHT);
+
     small_label(c, f, "SCORE", 532, 179);
     well(c, 490, 197, 569, 218, 2);
     a.black.push_back({490, 197, 569, 218});
@@ -114,7 +122,7 @@ Art help_screen(Fonts& f)
     };
 
     // Controls.
-    box(14, 70, 316, 300, "CONTROLS");
+    box(14, 70, 316, 296, "CONTROLS");
     int y = 94;
     line(26, y, "← →", "move the letter"); y += 18;
     line(26, y, "↓", "let it fall faster"); y += 18;
@@ -129,7 +137,7 @@ Art help_screen(Fonts& f)
     line(26, y, "Esc", "quit the game");
 
     // Scoring.
-    box(324, 70, 626, 300, "WORDS AND SCORES");
+    box(324, 70, 626, 296, "WORDS AND SCORES");
     y = 94;
     const char* sc[] = {"Make words of three or four letters,",
                         "read left to right in a row or",
@@ -146,7 +154,7 @@ Art help_screen(Fonts& f)
     // The letter values in a compact table.
     const char* vals = "A1 B12 C12 D9 E1 F15 G15 H15 I2 J500 K20 L3 M9 N5 O2 P9 Q1000 R4 S4 T4 U7 V200 W50 X500 Y20 Z500";
     std::string cur;
-    int vx = 336, vy = y + 6, col = 0;
+    int vx = 336, vy = y + 4, col = 0;
     auto flush = [&](const std::string& tok) {
         const std::string letter = tok.substr(0, 1), value = tok.substr(1);
         const int x = vx + col * 48;
@@ -154,7 +162,7 @@ Art help_screen(Fonts& f)
         label(c, f, Face::Sans, 11, value, x + 11, vy, INK, Align::Left, SHADOW, 1);
         if (++col == 6) {
             col = 0;
-            vy += 14;
+            vy += 13;
         }
     };
     for (const char* p = vals;; ++p) {
@@ -168,18 +176,18 @@ Art help_screen(Fonts& f)
     }
 
     // Timed events.
-    box(14, 310, 626, 438, "TIMED EVENTS");
-    y = 334;
+    box(14, 302, 626, 432, "TIMED EVENTS");
+    y = 326;
     line(26, y, "", "When the countdown under the pit reaches 000, an event comes with the next turn:", 0); y += 18;
     line(26, y, "Wild letter", "six times in a row: type the letter that the  ?  should become while it falls.", 100); y += 18;
     line(26, y, "Bomb", "then a bomb is offered: move it and press ↓ to drop it; it clears the 3 × 3 cells", 100); y += 16;
     line(26, y, "", "around the place where it lands.", 100); y += 18;
-    line(26, y, "Crusher", "then the crusher is offered: it presses the pit down one row, the bottom row is lost.", 100); y += 18;
+    line(26, y, "Crusher", "then the crusher is offered: it presses the pit down a row; the bottom row is lost.", 100); y += 18;
     line(26, y, "Answer", "↓ (Down) = yes,   Enter = no.", 100);
-    label(c, f, Face::SansBold, 12, "The game ends when a letter comes to rest in the top two rows.", 320, 446,
+    label(c, f, Face::SansBold, 12, "The game ends when a letter comes to rest in the top two rows.", 320, 437,
           rgb(255, 150, 130), Align::Center, SHADOW, 1);
 
-    gold_title(c, f, Face::SansBold, 15, "Press Enter to return", 320, 461, Align::Center, 1.2f);
+    gold_title(c, f, Face::SansBold, 15, "Press Enter to return", 320, 457, Align::Center, 1.2f);
     return a;
 }
 

@@ -1,6 +1,7 @@
 #include "assets/gen/theme.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace qgen::theme {
 
@@ -20,6 +21,19 @@ void night(Canvas& c)
 void panel(Canvas& c, int x0, int y0, int x1, int y1, int depth)
 {
     c.vgradient(x0, y0, x1, y1, mix(STEEL, STEEL_LIGHT, 0.25f), mix(STEEL, STEEL_DARK, 0.45f));
+    // Brushed metal: faint streaks along the rows, the same for every panel
+    // at the same place so that the screens match.
+    for (int y = y0; y <= y1; ++y) {
+        uint32_t h = static_cast<uint32_t>(y) * 2654435761u;
+        h ^= h >> 15;
+        const float k = (float(h & 0xFF) / 255.0f - 0.5f) * 0.10f;
+        for (int x = x0; x <= x1; ++x) {
+            uint32_t g = static_cast<uint32_t>(x / 7 + y * 131) * 2246822519u;
+            g ^= g >> 13;
+            const float k2 = k + (float(g & 0xFF) / 255.0f - 0.5f) * 0.03f;
+            c.set(x, y, mix(c.get(x, y), k2 > 0 ? Col{255, 255, 255} : Col{0, 0, 0}, std::abs(k2)));
+        }
+    }
     c.bevel(x0, y0, x1, y1, depth, STEEL_LIGHT, STEEL_DARK);
 }
 

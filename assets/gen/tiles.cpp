@@ -101,10 +101,13 @@ Canvas pattern_tile(int n)
                 if (x % 8 == 0 || y % 8 == 0) p = rgb(30, 34, 42);
                 break;
             }
-            default: {  // brushed bronze
+            default: {  // bronze herringbone
                 base = rgb(58, 40, 20);
-                const float s = noise(float(x) / 20, float(y) * 1.7f, 2, 7) * 0.6f + hash01(x, y, 77) * 0.15f;
-                p = mix(rgb(48, 32, 16), rgb(78, 56, 30), s);
+                const int u = (x / 10) % 2 ? (x + y) : (x - y + 40);
+                const bool light = (u % 10) < 5;
+                p = light ? rgb(70, 50, 26) : rgb(50, 34, 16);
+                if (u % 10 == 0 || u % 10 == 5) p = rgb(84, 62, 34);
+                p = mix(p, rgb(40, 26, 12), hash01(x, y, 77) * 0.25f);
                 break;
             }
             }
@@ -161,7 +164,8 @@ Canvas letter_tile(Fonts& f, int image)
         paint(c, m, ox + 1, oy + 1, mix(t.light, rgb(255, 255, 255), 0.3f));   // engraved highlight
         paint(c, m, ox, oy, t.ink);
         // The letter's worth, small, in the bottom-right corner.
-        const Mask n = f.render(Face::SansCondBold, 9, std::to_string(v));
+        const std::string worth = std::to_string(v);
+        const Mask n = f.render(Face::SansCondBold, worth.size() > 3 ? 8 : 9, worth);
         paint(c, n, 36, 39 - n.h - 2, mix(t.ink, t.face, 0.25f), Align::Right);
         return c;
     }

@@ -123,8 +123,6 @@ TEST(AssetsPictures, PlayPaletteIsSharedAndKeepsTheProgramsColours)
     EXPECT_EQ(brightness(pal[15]), 3 * 255);
     // The lit segment colours are 32 OR the value's colour and look like it;
     // the unlit colour 32 is dim beside both.
-    EXPECT_EQ(32 | 20, 52);
-    EXPECT_EQ(32 | 22, 54);
     EXPECT_EQ(brightness(pal[52]), brightness(pal[20]));
     EXPECT_EQ(brightness(pal[54]), brightness(pal[22]));
     EXPECT_LT(brightness(pal[32]) * 2, brightness(pal[20]));
@@ -237,7 +235,9 @@ TEST(AssetsPictures, FadeSeriesGradeFromNearBlackToTheirPalette)
                 EXPECT_LE(p.palette[i].b, target.palette[i].b) << name << " entry " << i;
             }
             EXPECT_GT(total, last) << name;
-            if (n == 1) EXPECT_LT(total * 5, total_target) << name;
+            if (n == 1) {
+                EXPECT_LT(total * 5, total_target) << name;
+            }
             last = total;
         }
         EXPECT_LT(last, total_target);
