@@ -242,6 +242,7 @@ void reset() {
 
 void set_epoch_ms(int64_t ms) { st().epoch_ms = ms; }
 void set_time_limit_ms(uint64_t ms) { st().limit_us = ms * 1000; }
+uint64_t time_limit_ms() { return st().limit_us / 1000; }
 void set_poll_step_us(uint64_t us) { st().step_us = us ? us : 1; }
 uint64_t now_us() { return st().now_us; }
 uint64_t now_ms() { return st().now_us / 1000; }

@@ -32,6 +32,7 @@ void reset();
 constexpr int64_t DEFAULT_EPOCH_MS = 1'767'225'600'000;   // 2026-01-01 00:00:00 UTC
 void set_epoch_ms(int64_t ms);             // wall clock at virtual time 0
 void set_time_limit_ms(uint64_t ms);       // default 600 000 (ten virtual minutes)
+uint64_t time_limit_ms();
 void set_poll_step_us(uint64_t us);        // default 20
 uint64_t now_us();
 uint64_t now_ms();

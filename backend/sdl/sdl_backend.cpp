@@ -35,6 +35,10 @@ void sleep_us(uint64_t us) {
     }
 }
 
+bool shows_something(const char* driver) {
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
 class SdlBackend final : public plat::Backend {
 public:
     SdlBackend() : start_(Clock::now()) {
@@ -132,6 +136,15 @@ private:
         if (!video_tried_) {
             video_tried_ = true;
             video_ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            // SDL falls back to drivers that show nothing; those count as
+            // no display unless they were asked for by name.
+            if (video_ready_ && !shows_something(SDL_GetCurrentVideoDriver())) {
+                const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+                if (!asked || !*asked) {
+                    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                    video_ready_ = false;
+                }
+            }
         }
         return video_ready_;
     }

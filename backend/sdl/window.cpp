@@ -87,6 +87,18 @@ void Window::on_window_event(const SDL_WindowEvent& ev) {
 }
 
 void Window::present(const gfx::Screen& screen) {
+    if (!uploaded_ || screen.version != uploaded_version_) upload(screen);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const SDL_Rect dst = fit_rect(gfx::SCREEN_W, gfx::SCREEN_H, ow, oh);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+    dirty_ = false;
+}
+
+void Window::upload(const gfx::Screen& screen) {
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
         const RGB& c = screen.palette[i];
@@ -102,15 +114,9 @@ void Window::present(const gfx::Screen& screen) {
             for (int x = 0; x < gfx::SCREEN_W; ++x) row[x] = lut[src[x]];
         }
         SDL_UnlockTexture(texture_);
+        uploaded_ = true;
+        uploaded_version_ = screen.version;
     }
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    const SDL_Rect dst = fit_rect(gfx::SCREEN_W, gfx::SCREEN_H, ow, oh);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    SDL_RenderPresent(renderer_);
-    dirty_ = false;
 }
 
 } // namespace sdlb

@@ -34,11 +34,15 @@ public:
 
 private:
     Window() = default;
+    // The screen with the palette applied into the texture.
+    void upload(const gfx::Screen& screen);
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     bool shown_ = false;
     bool dirty_ = true;
+    bool uploaded_ = false;
+    uint64_t uploaded_version_ = 0;
 };
 
 } // namespace sdlb

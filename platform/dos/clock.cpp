@@ -31,10 +31,11 @@ void ftime(timeb* tp) {
     tp->dstflag = 0;
 }
 
-// The DOS C runtime's linear congruential generator.
+// The C standard's portable generator: a seed gives the same numbers on
+// every machine.
 int rand() {
-    rand_state = rand_state * 0x015A4E35u + 1u;
-    return static_cast<int>((rand_state >> 16) & 0x7FFF);
+    rand_state = rand_state * 1103515245u + 12345u;
+    return static_cast<int>((rand_state / 65536u) % 32768u);
 }
 
 void srand(unsigned seed) { rand_state = seed; }

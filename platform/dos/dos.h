@@ -41,7 +41,7 @@ struct timeb {
 };
 void ftime(timeb* tp);
 
-// ---- Random numbers: the DOS runtime's generator, 0..32767 ---------------
+// ---- Random numbers: the C standard's portable generator, 0..32767 -------
 // (RAND_MAX itself is the C library's macro, so the DOS value has its own name.)
 constexpr int DOS_RAND_MAX = 32767;
 int rand();

@@ -117,7 +117,14 @@ RunResult run_main(plat::ProgramMain main_fn, const RunOptions& options) {
         }
     }
     r.out = headless::stdout_text();
-    reset_platform(options.reset);
+    {
+        // A run stopped at the time limit leaves the clock past it: let the
+        // tidying up wait if it must.
+        const uint64_t limit = headless::time_limit_ms();
+        if (r.time_limit_hit) headless::set_time_limit_ms(headless::now_ms() + 60'000);
+        reset_platform(options.reset);
+        headless::set_time_limit_ms(limit);
+    }
 
     if (r.time_limit_hit && options.fail_on_time_limit)
         ADD_FAILURE() << options.program_name << ": " << r.error << " (at virtual "

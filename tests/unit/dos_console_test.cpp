@@ -130,14 +130,14 @@ TEST_F(DosConsole, BusyClockLoopSeesEveryMillisecond) {
     }
 }
 
-TEST_F(DosConsole, RandIsTheDosGenerator) {
-    const int first[] = {346, 130, 10982, 1090, 11656};   // from the start-up seed 1
+TEST_F(DosConsole, RandIsThePortableGenerator) {
+    const int first[] = {16838, 5758, 10113, 17515, 31051};   // from the start-up seed 1
     for (int v : first) EXPECT_EQ(dos::rand(), v);
     dos::srand(12345);
-    const int seeded[] = {15301, 24996, 10921};
+    const int seeded[] = {21468, 9988, 22117};
     for (int v : seeded) EXPECT_EQ(dos::rand(), v);
     dos::srand(12345);
-    EXPECT_EQ(dos::rand(), 15301);
+    EXPECT_EQ(dos::rand(), 21468);
     for (int i = 0; i < 1000; ++i) {
         const int r = dos::rand();
         ASSERT_GE(r, 0);
