@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
@@ -167,9 +166,13 @@ void GoVarmint()
 {
     register_shutdown();
     Kit& k = kit();
-    // Forced on without a device: a dummy output that takes everything.
-    if (!k.open && !(!k.setup_failed && open_output(false)) && !open_output(true))
-        return;
+    if (!k.open) {
+        // Sound forced on although no device was found: a dummy output
+        // that takes everything and is heard nowhere.
+        const bool opened = (!k.setup_failed && open_output(false)) || open_output(true);
+        if (!opened)
+            return;
+    }
     plat::backend().audio_pause(false);
     k.running = true;
 }

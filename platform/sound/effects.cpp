@@ -1,5 +1,6 @@
 // Sound effects: loading WAVE files in the output's format and mixing up to
 // kVoices of them at once.
+#include <algorithm>
 #include <map>
 #include <memory>
 

@@ -68,6 +68,7 @@ namespace sound {
 // music stopped, loaded pieces released. Registered to run at program end.
 void shutdown();
 // Runs the mixer once, as the output does: frames of interleaved stereo.
+// For measurements, with the output not pulling at the same time.
 void mix(int16_t* out, int frames);
 // Where the General MIDI soundfont is looked for, in order. Setting the list
 // drops the synthesizer; the next tune loaded or played searches again.
