@@ -89,9 +89,19 @@ void bench_fall(const char* what, int (*fall)(uint8_t), int pixels)
     reset_all();
 }
 
+int landed = 0;   // pieces that came to rest in the last game
+
 int play(int argc, char** argv)
 {
-    return qlx::qlxplay_main(argc, argv);
+    try {
+        return qlx::qlxplay_main(argc, argv);
+    } catch (...) {
+        landed = 3 * qlx::playerwords;
+        if (qlx::pit != nullptr)
+            for (int c = 0; c < 10; ++c)
+                for (int r = 0; r < 10; ++r) landed += qlx::pit[c][r] != 0;
+        throw;
+    }
 }
 
 double run_game(const fs::path& dir, uint64_t esc_ms, bool hold_down, int* exit_code, uint64_t* virtual_ms)
@@ -132,13 +142,14 @@ void bench_turns()
     startup /= runs;
     std::printf("%-40s %8.1f us real (exit %d)\n", "start-up to the first poll, then Esc", startup, code);
 
-    // Down held: eight pieces fill column 5 up to row 3, the ninth ends the game.
+    // Down held: pieces stack up in column 5 (eight fit); Esc after five seconds.
     double game = 0;
-    for (int i = 0; i < runs; ++i) game += run_game(dir, 0, true, &code, &vms);
+    for (int i = 0; i < runs; ++i) game += run_game(dir, 5000, true, &code, &vms);
     game /= runs;
-    std::printf("%-40s %8.1f us real, %6llu ms virtual (exit %d)\n", "game of 9 fast-dropped turns", game,
-                static_cast<unsigned long long>(vms), code);
-    std::printf("%-40s %8.1f us real per turn\n", "one fast-dropped turn", (game - startup) / 9);
+    std::printf("%-40s %8.1f us real, %6llu ms virtual, %d turns (exit %d)\n", "game of fast-dropped turns", game,
+                static_cast<unsigned long long>(vms), landed, code);
+    if (landed > 0)
+        std::printf("%-40s %8.1f us real per turn\n", "one fast-dropped turn", (game - startup) / landed);
 
     // No keys: one letter falls the whole pit at level 0, then Esc.
     double slow = 0;

@@ -19,9 +19,9 @@ namespace {
 
 bool aligned() { return pixelrow % 40 == 0; }
 
-// A piece that already lies on the bottom or on a letter (a bomb that came to
-// rest through its sinking) lands where it is instead of falling into the cell
-// below it.
+// Whether the piece already lies on the bottom or on a letter: a bomb that
+// came to rest through its sinking. It lands where it is instead of falling
+// into the cell below it.
 bool resting()
 {
     return pixelrow >= 400 || (aligned() && row >= 1 && row <= 9 && pit[col - 1][row] != 0);
@@ -29,6 +29,8 @@ bool resting()
 
 int fall(uint8_t ch, int pixels)
 {
+    // Already stored and drawn where it lies: nothing more to do.
+    if (resting() && pit[col - 1][row - 1] == ch) return LANDED;
     spriteput(SET, 15, pixelcol, pixelrow, boxbackground);
     if (resting()) {
         place_piece(ch);

@@ -159,7 +159,9 @@ TEST_F(GameRun, WithoutACardTheQuestionIsAskedInTextMode)
         auto r = run({c.arg});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out.substr(0, question.size()), question);
-        if (c.arg[0] == 'p') EXPECT_EQ(r.out.substr(question.size()), "Thanks for playing Quillax.\n");
+        if (c.arg[0] == 'p') {
+            EXPECT_EQ(r.out.substr(question.size()), "Thanks for playing Quillax.\n");
+        }
         EXPECT_EQ(snap.soundcard, c.soundcard);
         EXPECT_FALSE(snap.audio_open);
     }
@@ -325,6 +327,30 @@ TEST_F(GameRun, SettingsSwitchSoundAndMusic)
         EXPECT_EQ(snap.volume, 20);
         EXPECT_TRUE(snap.tune_is_mid1);
     }
+}
+
+TEST_F(GameRun, PlaysWithTheShippedData)
+{
+    if (!fs::exists(fs::path(QLX_DATA_DIR) / "LET3D.DAT")) GTEST_SKIP() << "no generated data";
+    qlxtest::RunOptions o;
+    o.args = {"p"};
+    o.seed_dir = QLX_DATA_DIR;
+    o.link_seed = true;
+    o.copy_anyway = {"high.dat", "quillax.cfg"};
+    o.files = {{"quillax2.cfg", "0 0 3\r\n"}};
+    o.reset = qlx::reset_game_state;
+    headless::key_down(DOWN, 0);
+    headless::key_down(ESC, 5000);   // four pieces down, in column 5
+    auto r = qlxtest::run_main(play_main, o);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Thanks for playing Quillax.\n");
+    EXPECT_EQ(snap.nsound, 0);
+    EXPECT_EQ(snap.nmusic, 0);
+    int letters = 0;
+    for (int rr = 3; rr <= 10; ++rr)
+        for (char c : snap.rows[rr]) letters += c != '.';
+    EXPECT_GE(letters + 3 * snap.words, 3);
+    EXPECT_GT(snap.score, 0u);
 }
 
 TEST_F(GameRun, NextPieceComes400msAfterALanding)

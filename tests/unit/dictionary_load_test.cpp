@@ -1,5 +1,6 @@
 // Loading the 26 word files (line ends, odd lines, full records, missing
 // files, line-buffer failures) and looking words up.
+#include <algorithm>
 #include <cstring>
 #include <string>
 

@@ -180,3 +180,20 @@ TEST_F(Board, RecheckOfTheRowReachesColumn7Only)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Board, LandingChecksTheHeap)
+{
+    const uint8_t guard = qlx::pit[2][10];   // just past the block of column 3
+    qlx::pit[2][10] = static_cast<uint8_t>(guard ^ 0xFF);
+    board::put_piece_at(5, 399);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(qlx::drop_letter('A'), 5);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("state.cpp"), std::string::npos) << err;     // where the block was made
+    EXPECT_NE(err.find("landing.cpp"), std::string::npos) << err;   // where the check ran
+    qlx::pit[2][10] = guard;
+}
+
+} // namespace
