@@ -1,11 +1,13 @@
 // A dictionary file: the first of the 26 is the input, the others are small
-// and valid; every word of the input is looked up.
+// and valid.
 #include "tests/fuzz/fuzz_support.h"
 
+#include <cstring>
 #include <string>
 
 #include "game/dictionary.h"
 #include "game/qlxplay.h"
+#include "platform/fortify/fortify.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -23,18 +25,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::write_file("d1.dat", data, size);
     qlxtest::reset_platform(qlx::reset_game_state);
     fuzz::run([&] {
+        qlx::worddata = static_cast<qlx::dictionary*>(Fortify_malloc(26 * sizeof(qlx::dictionary)));
+        qlx::resetdictionary();
         qlx::load_dictionary();
-        std::string word;
-        for (size_t i = 0; i <= size; ++i) {
-            char c = i < size ? static_cast<char>(data[i]) : '\n';
-            if (c == '\n' || c == '\r' || word.size() == 4) {
-                if (word.size() >= 3) qlx::check_word(word.c_str());
-                word.clear();
-            } else {
-                word += c;
+        // Whatever the file held, the table holds only words of three or
+        // four lower-case letters, at most MAXWORDS a record.
+        for (int r = 0; r < 26; ++r) {
+            const qlx::dictionary& d = qlx::worddata[r];
+            if (d.numwords < 0 || d.numwords > qlx::MAXWORDS) std::abort();
+            for (int w = 0; w < d.numwords; ++w) {
+                size_t n = strnlen(d.word[w], 5);
+                if (n < 3 || n > 4) std::abort();
+                for (size_t i = 0; i < n; ++i)
+                    if (d.word[w][i] < 'a' || d.word[w][i] > 'z') std::abort();
             }
         }
     });
+    if (Fortify_CheckAllMemory() != 0) std::abort();
     qlxtest::reset_platform(qlx::reset_game_state);
     return 0;
 }
