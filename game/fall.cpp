@@ -43,6 +43,9 @@ int move_loop(uint8_t piece)
     dos::ftime(&start);
     int16_t timestart = static_cast<int16_t>(start.millitm);
     dos::flush_typeahead();
+    // A bomb brought to rest by its sinking after sideways moves lies in the
+    // pit until Down sets it off where it lies; it moves no more.
+    bool bomb_resting = false;
     for (;;) {
         dos::ftime(&timing);
         int16_t timeprogress = static_cast<int16_t>(timing.millitm);
@@ -69,15 +72,21 @@ int move_loop(uint8_t piece)
         if (IsKeyReallyPressed(KEY_RIGHT) || IsKeyReallyPressed(KEY_PADRIGHT)) direction = 3;
         if (IsKeyReallyPressed(KEY_DOWN) || IsKeyReallyPressed(KEY_PADDOWN)) direction = 4;
 
+        if (bomb_resting) {
+            if (direction == 4) return drop_bomb(piece);
+            continue;
+        }
+
         int tempvar = move_letter(direction, piece);
         if (tempvar == LANDED) return LANDED;
 
         if (movedhoriz == 1) {
             movedhoriz = 0;
             if (drop_letter2(piece) == LANDED) {
-                // A bomb brought to rest by its sinking after sideways moves
-                // goes off where it lies.
-                if (bombflag == 1) return drop_bomb(piece);
+                if (bombflag == 1) {
+                    bomb_resting = true;
+                    continue;
+                }
                 return LANDED;
             }
         }

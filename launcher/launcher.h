@@ -11,6 +11,7 @@ namespace qlx::intro {
 extern int16_t nsound;         // 1: the launcher plays no music
 extern int16_t soundcard;      // 1 when the sound set-up started the sound kit
 extern int16_t escpressed;     // a key was waiting after a caption
+extern bool soundstarted;      // the sound set-up has started the kit's output
 extern RasterBlock* boxbackground;   // star field rows 140..240
 extern RasterBlock* boxbackground2;  // star field rows 240..340
 extern modpiece* modfile;      // introduction music

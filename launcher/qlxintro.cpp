@@ -16,6 +16,7 @@ namespace intro {
 int16_t nsound = 0;
 int16_t soundcard = 1;
 int16_t escpressed = 0;
+bool soundstarted = false;
 RasterBlock* boxbackground = nullptr;
 RasterBlock* boxbackground2 = nullptr;
 modpiece* modfile = nullptr;
@@ -39,6 +40,14 @@ void discardkeys()
 {
     while (dos::kbhit())
         dos::getch();
+}
+
+// A settings file that cannot be read or written ends the launcher; the
+// sound kit goes down first if it was started.
+static void settings_failure_cleanup()
+{
+    if (soundcard == 1 && soundstarted)
+        modend();
 }
 
 void setupvideo()
@@ -77,6 +86,7 @@ void qlxmodsetup()
     if (soundcard == 1) {
         SetSampleRate(22000);
         GoVarmint();
+        soundstarted = true;
     }
     dos::delay(1000);
 }
@@ -171,6 +181,8 @@ void reset_launcher_state()
     nsound = 0;
     soundcard = 1;
     escpressed = 0;
+    soundstarted = false;
+    settings_cleanup = nullptr;
     boxbackground = boxbackground2 = nullptr;
     modfile = modfile2 = modfile3 = nullptr;
     reset_menu_state();
@@ -184,6 +196,7 @@ int qlxintro_main(int argc, char** argv)
         dos::exit(10);
     }
     const bool skip_intro = argv[1][0] == 'h';
+    settings_cleanup = settings_failure_cleanup;
 
     boxbackground = static_cast<RasterBlock*>(Fortify_malloc(BAND_BLOCK));
     boxbackground2 = static_cast<RasterBlock*>(Fortify_malloc(BAND_BLOCK));

@@ -176,13 +176,29 @@ TEST_F(Board, BombFallsOnlyWithDownOrSideways)
     EXPECT_EQ(bombflag, 1);
 }
 
-TEST_F(Board, BombBroughtToRestBySinkingGoesOffWhereItLies)
+TEST_F(Board, BombBroughtToRestBySinkingWaitsForDownAndGoesOffWhereItLies)
 {
+    // Left takes the bomb over rows 9 and 10 of column 4; its two-pixel
+    // sinking brings it to rest on the stack in row 9.
     board::set_rows(10, {"...XX....."});
     bombflag = 1;
     board::put_piece_at(5, 358);
     board::draw_piece('\\');
     headless::key_press(LEFT, t0() + 10, 100);
+    headless::key_press(RIGHT, t0() + 1000, 100);   // it moves no more
+    headless::key_down(ESC, t0() + 3000);
+    EXPECT_EQ(move_loop('\\'), 113);
+    EXPECT_EQ(bombflag, 1);
+    EXPECT_EQ(col, 4);
+    EXPECT_EQ(board::row_text(10), "...XX.....");
+
+    board::set_rows(10, {"...XX....."});
+    bombflag = 1;
+    board::put_piece_at(5, 358);
+    board::draw_piece('\\');
+    headless::key_up(ESC, t0());
+    headless::key_press(LEFT, t0() + 10, 100);
+    headless::key_press(DOWN, t0() + 2000, 100);
     EXPECT_EQ(move_loop('\\'), 5);
     EXPECT_EQ(bombflag, 0);
     EXPECT_EQ(board::row_text(9), "..........");
