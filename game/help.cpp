@@ -25,8 +25,12 @@ constexpr int16_t KEY_F2 = 60;
 constexpr int16_t KEY_F3 = 61;
 constexpr char SAVED_SCREEN[] = "temp.swp";
 
+// Larger than any picture the graphics kit accepts.
+constexpr size_t MAX_PICTURE_FILE = size_t{64} * 1024 * 1024;
+
 // The top-left 40 x 40 pixels of a picture file as a cell block; false when
-// the file cannot be read or is smaller than one cell.
+// the file cannot be read, is smaller than one cell, or ends before the
+// cell's last pixel.
 bool load_tile(const char* name, RasterBlock* tile)
 {
     std::FILE* in = std::fopen(name, "rb");
@@ -34,12 +38,18 @@ bool load_tile(const char* name, RasterBlock* tile)
     std::vector<uint8_t> data;
     uint8_t buf[4096];
     size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, in)) > 0) data.insert(data.end(), buf, buf + got);
+    bool too_big = false;
+    while (!too_big && (got = std::fread(buf, 1, sizeof buf, in)) > 0) {
+        too_big = data.size() + got > MAX_PICTURE_FILE;
+        if (!too_big) data.insert(data.end(), buf, buf + got);
+    }
     std::fclose(in);
+    if (too_big) return false;
 
     gfx::PcxImage picture;
     if (!gfx::pcx_decode(data.data(), data.size(), picture)) return false;
     if (picture.width < 40 || picture.height < 40) return false;
+    if (picture.valid_pixels < static_cast<size_t>(39) * static_cast<size_t>(picture.width) + 40) return false;
     tile[0] = 39;
     tile[1] = 0;
     tile[2] = 39;

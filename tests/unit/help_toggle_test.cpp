@@ -46,6 +46,7 @@ TEST_F(Help, NewLevelPatternFillsTheEmptyCells)
         {"after pattern 7 comes pattern 1", 7, 1, 0, 61},
         {"an unreadable pattern keeps the old tile", 2, 3, 3, TILE},
         {"a pattern smaller than a cell keeps the old tile", 3, 4, 4, TILE},
+        {"a pattern cut short inside its first cell keeps the old tile", 4, 5, 5, TILE},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
@@ -54,6 +55,11 @@ TEST_F(Help, NewLevelPatternFillsTheEmptyCells)
         for (int k = 1; k <= 7; ++k)
             if (k != t.missing) write_picture("t" + std::to_string(k) + ".pic", 80, 60, 50, 60 + k);
         if (t.missing == 4) write_picture("t4.pic", 30, 30, 64);
+        if (t.missing == 5) {
+            // The header and the first few scan lines only.
+            write_picture("t5.pic", 80, 60, 50, 65);
+            std::filesystem::resize_file("t5.pic", 128 + 40);
+        }
         stack(2, "ABC");
         stack(9, "DEFGHIJK");
         patternrotation = t.before;

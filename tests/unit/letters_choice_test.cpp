@@ -135,6 +135,51 @@ TEST_F(Letters, FreshCountersAndQ)
     EXPECT_NEAR(vowels, 600 * (0.4 + 0.6 * 5 / 26.0), 60);
 }
 
+// The draws follow the generator seeded from the current second: step 1
+// draws the record, then the word; step 3 one of nine vowels; the weighted
+// choice seeds again, draws a letter, then its four-in-ten chance of a vowel.
+TEST_F(Letters, DrawsFollowTheSeededSequence)
+{
+    for (int f = 0; f < 26; ++f) {
+        const char* ends[] = {"at", "ot", "ix"};
+        for (const char* e : ends) {
+            const std::string w = std::string(1, static_cast<char>('a' + f)) + e;
+            set_words({w.c_str()});
+        }
+    }
+    auto seeded = [] { dos::srand(static_cast<uint16_t>(dos::time(nullptr))); };
+    int stood = 0, vowels = 0;
+    for (int k = 0; k < 60; ++k) {
+        at_second(k * 7);
+        qlx::reset_letter_vars();
+
+        seeded();
+        const int f = dos::rand() % 26;
+        const int w = dos::rand() % 3;
+        EXPECT_EQ(qlx::letter_handler(), 'A' + f);
+        EXPECT_STREQ(qlx::useword, qlx::worddata[f].word[w]);
+        qlx::letter_handler();
+
+        seeded();
+        const char vowel = "AAEEIIOOU"[dos::rand() % 9];
+        EXPECT_EQ(qlx::letter_handler(), vowel);
+
+        // The weighted choice called alone seeds afresh, whatever was drawn
+        // since the last seeding.
+        std::memset(qlx::letterused, 0, sizeof qlx::letterused);
+        seeded();
+        const int first = dos::rand() % 26;
+        if (first == 'Q' - 'A') continue;   // refused: the redraws take more numbers
+        const bool tovowel = dos::rand() % 10 < 4;
+        const char expected = tovowel ? "AEIOU"[dos::rand() % 5] : static_cast<char>('A' + first);
+        for (int i = 0; i < 3; ++i) dos::rand();
+        EXPECT_EQ(qlx::choose_letter(), expected) << "second " << k * 7;
+        ++(tovowel ? vowels : stood);
+    }
+    EXPECT_GT(stood, 0);
+    EXPECT_GT(vowels, 0);
+}
+
 TEST_F(Letters, EveryLetterOverusedStillEnds)
 {
     for (int k = 0; k < 50; ++k) {
