@@ -208,6 +208,10 @@ int qlxintro_main(int argc, char** argv)
         modfile->repeatmusic = 0;
         modfile->chain = modfile2;
     }
+    // The kit loads a piece to repeat without end; the closing picture's
+    // and the menu's music plays once.
+    if (modfile2)
+        modfile2->repeatmusic = 0;
 
     int16_t soundon = 0, musicon = 0, timeset = 0;
     loadsettings("quillax.cfg", soundon, musicon, timeset);

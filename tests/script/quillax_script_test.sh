@@ -84,5 +84,16 @@ printf '5\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXPLAY"
 check "game closed" 0 "$(run)"
 check "game closed: no return to the launcher" 2 "$(wc -l < "$work/log" | tr -d ' ')"
 
+# From a build tree (bin/ beside data/), with XDG_DATA_HOME unset: the player
+# folder is ~/.local/share/quillax.
+setup
+mv "$work/root/share/quillax" "$work/root/data"
+printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
+code=$(env -u XDG_DATA_HOME HOME="$work/home" "$work/root/bin/quillax" > /dev/null 2>&1; echo $?)
+dpath=$(cd "$work/home/.local/share/quillax" 2>/dev/null && pwd -P)
+check "build tree exit code" 0 "$code"
+check "build tree: default player folder" "QLXINTRO ff $dpath" "$(head -n 1 "$work/log")"
+check "build tree: data linked" "$(cd "$work/root/data" && pwd -P)/main.pic" "$(readlink "$dpath/main.pic")"
+
 [ $fail -eq 0 ] && echo "all script checks passed"
 exit $fail

@@ -9,9 +9,11 @@
 #include "backend/headless/headless.h"
 #include "launcher/launcher.h"
 #include "launcher/qlxintro.h"
+#include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
 #include "tests/support/program_runner.h"
+#include "tests/unit/sound_fixtures.h"
 
 namespace {
 
@@ -102,6 +104,141 @@ TEST_F(Intro, WholeRunWithoutAKeyUntilTheClosingPicture)
     qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_EQ(r.out, "");
+}
+
+int main_without_bands(int argc, char** argv)
+{
+    fortify::fail_next_allocations(2);
+    return qlx::qlxintro_main(argc, argv);
+}
+
+TEST_F(Intro, BandBuffersThatCannotBeAllocatedAreNotUsed)
+{
+    // The introduction runs its full time; the captions are not wiped.
+    headless::key_press(0x39, 80000);
+    headless::key_press(0x01, 83000);
+    qlxtest::RunOptions o = options();
+    o.args = {"\xff"};
+    qlxtest::RunResult r = qlxtest::run_main(main_without_bands, o);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.error, "");
+    EXPECT_NEAR(static_cast<double>(headless::now_ms()), 83000, 60);
+}
+
+TEST_F(Intro, WholeIntroductionWithTheShippedDataOnTheVirtualClock)
+{
+    // Sound set-up 2000, star field 3700, captions 37800, title 3150,
+    // fade-out 2700, closing picture 3400: the closing picture waits for a
+    // key from 52750 ms. A key during its fade-in is thrown away; the fresh
+    // key at 53000 is followed by the 2000 ms blank pause, and the menu then
+    // takes the Esc typed during that pause.
+    headless::set_audio_render(false);
+    headless::key_press(0x39, 48000);   // during the fade-out
+    headless::key_press(0x39, 52600);   // during the closing picture's fade-in
+    headless::key_press(0x39, 53000);
+    headless::key_press(0x01, 54000);
+    qlxtest::RunOptions o;
+    o.args = {"\xff"};
+    o.reset = qlx::reset_launcher_state;
+    o.seed_dir = QLX_DATA_DIR;
+    o.link_seed = true;
+    o.copy_anyway = {"quillax.cfg"};
+    qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_NEAR(static_cast<double>(headless::now_ms()), 55000, 60);
+}
+
+// The sound set-up without a card: the question, one key read, and the two
+// 1000 ms waits; only "Y" starts the output, at 22000 samples a second.
+struct SetupSeen {
+    int16_t nsound, soundcard;
+    bool audio_open;
+    int rate;
+    uint64_t took_ms;
+} setup_seen;
+
+int soundsetup_main(int, char**)
+{
+    uint64_t start = headless::now_ms();
+    qlx::intro::qlxmodsetup();
+    setup_seen = SetupSeen{qlx::intro::nsound, qlx::intro::soundcard, headless::audio_is_open(),
+                           headless::audio_rate(), headless::now_ms() - start};
+    return 0;
+}
+
+TEST_F(Intro, SoundSetUpWithoutACardAsksAndWaits)
+{
+    struct Case {
+        const char* key;
+        int16_t nsound, soundcard;
+        bool started;
+    } const cases[] = {{"Y", 0, 1, true}, {"y", 1, 0, false}, {"\r", 1, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        headless::reset();
+        headless::set_sound_card(false);
+        headless::console_input_at(c.key, 300);
+        qlxtest::RunOptions o;
+        o.reset = qlx::reset_launcher_state;
+        qlxtest::RunResult r = qlxtest::run_main(soundsetup_main, o);
+        EXPECT_EQ(r.out,
+                  "Sound Blaster not found at 0220h\n"
+                  "Do you wish to force Sound Blaster sound effects?\n"
+                  "( Hit 'Y' for yes; any other key for no )\n");
+        EXPECT_EQ(setup_seen.nsound, c.nsound);
+        EXPECT_EQ(setup_seen.soundcard, c.soundcard);
+        EXPECT_EQ(setup_seen.audio_open, c.started);
+        if (c.started) {
+            EXPECT_EQ(setup_seen.rate, 22050) << "the standard rate nearest 22000";
+        }
+        EXPECT_NEAR(static_cast<double>(setup_seen.took_ms), 300 + 2000, 20);
+    }
+}
+
+// The introduction's music: a 1.28 s piece for the introduction and an
+// octave higher one for the closing picture and the menu. The output starts
+// after the first 1000 ms wait of the sound set-up.
+struct IntroMusic {
+    std::vector<int16_t> heard;
+    int rate = 0;
+    size_t frame_at(uint64_t ms) const { return static_cast<size_t>((ms - 1000) * static_cast<uint64_t>(rate) / 1000); }
+};
+
+IntroMusic run_with_music(const std::string& saved)
+{
+    headless::reset();
+    headless::key_press(0x39, 53000);
+    headless::key_press(0x01, 56000);
+    qlxtest::RunOptions o;
+    o.args = {"\xff"};
+    o.reset = qlx::reset_launcher_state;
+    o.seed_dir = QLX_DATA_DIR;
+    o.link_seed = true;
+    o.files = {{"quillax.cfg", saved},
+               {"qlxmus.mus", soundtest::held_note_mod(428)},
+               {"qlxmus2.mus", soundtest::held_note_mod(214)}};
+    qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
+    EXPECT_EQ(r.exit_code, 3);
+    return IntroMusic{headless::audio_capture(), headless::audio_rate()};
+}
+
+TEST_F(Intro, SecondPieceIsRestartedAfterTheCaptionsAndPlaysOnce)
+{
+    IntroMusic m = run_with_music("0 0 1\r\n");
+    soundtest::Heard h{m.heard};
+    ASSERT_GT(h.frames(), m.frame_at(55000)) << "the output ran to the end";
+    EXPECT_GT(h.rms(m.frame_at(2100), m.frame_at(3200)), 500) << "the introduction music";
+    // Restarted at the end of the title (46650 ms), over by 47930 ms.
+    EXPECT_GT(h.rms(m.frame_at(46700), m.frame_at(47800)), 500);
+    EXPECT_EQ(h.peak(m.frame_at(48500), m.frame_at(55500)), 0) << "the second piece plays once";
+}
+
+TEST_F(Intro, SoundOffInTheSavedSettingsStartsTheOutputButPlaysNoMusic)
+{
+    IntroMusic m = run_with_music("1 0 1\r\n");
+    soundtest::Heard h{m.heard};
+    ASSERT_GT(h.frames(), m.frame_at(55000)) << "the kit was started";
+    EXPECT_EQ(h.peak(0, h.frames()), 0);
 }
 
 } // namespace

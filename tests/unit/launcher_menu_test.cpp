@@ -15,6 +15,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
 #include "tests/support/program_runner.h"
+#include "tests/unit/sound_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -97,6 +98,17 @@ TEST_F(Launcher, OptionsMenuWritesThePlaySettingsOnly)
     EXPECT_EQ(qlxtest::read_file(r.dir / "quillax.cfg"), "0 0 1\r\n");
 }
 
+TEST_F(Launcher, KeysTypedAheadInTheOptionsMenuAreDiscarded)
+{
+    // "8" comes together with the "2" that opens the options: it is waiting
+    // when the menu reads its first key, and thrown away.
+    headless::type_text("28", 2500, 0);
+    headless::type_text("\x1b\x1b", 3000, 200);
+    qlxtest::RunResult r = run({"h"});
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(qlxtest::read_file(r.dir / "quillax2.cfg"), "0 0 1\r\n");
+}
+
 TEST_F(Launcher, SaveKeyWritesBothFiles)
 {
     for (const char* key : {"S", "s"}) {
@@ -127,6 +139,96 @@ TEST_F(Launcher, UnwritableSavedSettingsEndWithTheWriteError)
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("Error in write to quillax.cfg\n"), std::string::npos) << r.out;
     EXPECT_EQ(gfx::screen().mode, TEXT_MODE);
+}
+
+TEST_F(Launcher, PlayChoiceStartsTheThirdPieceForTheFadeOut)
+{
+    // Started with "h": no music in the menu; "1" at 2500 ms starts
+    // qlxmus3.mus, fades out (2700 ms), waits 2000 ms and ends.
+    headless::type_text("1", 2500);
+    qlxtest::RunOptions o;
+    o.args = {"h"};
+    o.reset = qlx::reset_launcher_state;
+    o.files = {{"quillax.cfg", "0 0 1\r\n"},
+               {"qlxmus.mus", soundtest::held_note_mod(428)},
+               {"qlxmus2.mus", soundtest::held_note_mod(428)},
+               {"qlxmus3.mus", soundtest::held_note_mod(214)}};
+    qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_NEAR(static_cast<double>(headless::now_ms()), 2500 + 2700 + 2000, 60);
+    // The output started after the first 1000 ms wait of the sound set-up.
+    const int rate = headless::audio_rate();
+    auto frame_at = [rate](uint64_t ms) { return static_cast<size_t>((ms - 1000) * rate / 1000); };
+    soundtest::Heard h{headless::audio_capture()};
+    EXPECT_EQ(h.peak(0, frame_at(2450)), 0) << "no music before the choice";
+    EXPECT_GT(h.rms(frame_at(2600), frame_at(3700)), 500);
+    EXPECT_NEAR(h.crossings_per_second(frame_at(2600), frame_at(3700), rate), 259, 16) << "the higher third piece";
+}
+
+// Every way out of the launcher: the sound output is down and the display
+// in text mode by the time the program ends.
+struct WayOut {
+    bool audio_open = true;
+    int mode = 0;
+} way_out;
+void (*before_launch)() = nullptr;
+
+int observed_main(int argc, char** argv)
+{
+    if (before_launch) before_launch();
+    try {
+        return qlx::qlxintro_main(argc, argv);
+    } catch (const plat::ProgramExit&) {
+        way_out = WayOut{headless::audio_is_open(), gfx::screen().mode};
+        throw;
+    }
+}
+
+void make_saved_settings_read_only()
+{
+    fs::permissions("quillax.cfg", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+void block_play_settings() { fs::create_directory("quillax2.cfg"); }
+void no_display() { headless::set_display_available(false); }
+
+TEST_F(Launcher, EveryWayOutTakesTheSoundDownAndGoesToTextMode)
+{
+    struct Case {
+        const char* what;
+        std::string keys;
+        void (*before)();
+        int code;
+        const char* message;
+    } const cases[] = {
+        {"quit", "\x1b", nullptr, 3, ""},
+        {"play", "1", nullptr, 5, ""},
+        {"high scores", "3", nullptr, 15, ""},
+        {"saved settings read-only", "28S", make_saved_settings_read_only, 1, "Error in write to quillax.cfg\n"},
+        {"play settings not writable", "", block_play_settings, 1, "Error in write to quillax2.cfg\n"},
+        {"no display", "", no_display, 1, "Fatal Error: Unable to initialize Super VGA card\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::reset();
+        way_out = WayOut{};
+        before_launch = c.before;
+        if (!c.keys.empty()) headless::type_text(c.keys, 2500, 200);
+        qlxtest::RunOptions o;
+        o.args = {"h"};
+        o.reset = qlx::reset_launcher_state;
+        o.files = {{"quillax.cfg", "0 0 1\r\n"}};
+        qlxtest::RunResult r = qlxtest::run_main(observed_main, o);
+        before_launch = nullptr;
+        EXPECT_EQ(r.exit_code, c.code);
+        EXPECT_EQ(r.out, c.message);
+        EXPECT_FALSE(way_out.audio_open) << "the sound output is still running";
+        EXPECT_EQ(way_out.mode, TEXT_MODE);
+        if (c.code == 1 && c.keys == "28S") {
+            fs::permissions(r.dir / "quillax.cfg", fs::perms::owner_write, fs::perm_options::add);
+            EXPECT_EQ(qlxtest::read_file(r.dir / "quillax2.cfg"), "0 0 1\r\n") << "\"S\" wrote no play settings";
+        }
+    }
 }
 
 // Markers: the "o" cells at x 22 of the eight option rows, as the options
