@@ -169,6 +169,7 @@ int qlxplay_main(int argc, char** argv)
         alloc_or_die(CELL_BLOCK, "Crappy error for tempbox initialization\n(insufficient memory)\n"));
     load_dictionary();
     std::memset(letterused, 0, sizeof letterused);
+    totalused = 0;
     std::memset(useword, 0, sizeof useword);
     loadexplodefile();
     crusherbackground = static_cast<RasterBlock*>(alloc_or_die(

@@ -20,6 +20,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/sound/sound.h"
 #include "tests/support/program_runner.h"
+#include "tests/unit/sound_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +37,7 @@ struct Snapshot {
     int16_t nsound = 0, nmusic = 0;
     int tempo = 0, volume = 0;
     bool tune_is_mid1 = false;
+    int tune_repeat = 0;
     int mode = -1;
     std::string first_word;
     uint64_t end_ms = 0;
@@ -71,6 +73,7 @@ void take_snapshot()
     snap.tempo = midi_usertempo;
     snap.volume = midi_volume;
     snap.tune_is_mid1 = midi_data == mid1;
+    snap.tune_repeat = mid1 != nullptr ? mid1->repeat : 0;
     snap.mode = gfx::screen().mode;
     snap.first_word = wordcounter >= 0 ? wordchart[0].words : "";
 }
@@ -326,6 +329,40 @@ TEST_F(GameRun, SettingsSwitchSoundAndMusic)
         EXPECT_EQ(snap.tempo, 120);
         EXPECT_EQ(snap.volume, 20);
         EXPECT_TRUE(snap.tune_is_mid1);
+    }
+}
+
+TEST_F(GameRun, TheTunePlaysWhenACardIsUsedAndMusicIsOn)
+{
+    bool soundfont = false;
+    for (const auto& p : sound::standard_soundfont_paths()) soundfont = soundfont || fs::exists(p);
+    if (!soundfont) GTEST_SKIP() << "no General MIDI soundfont installed";
+    struct Case {
+        const char* settings;
+        bool card;
+        bool heard;
+        int tempo, volume;   // the kit's own 100 and 22 when no card is used
+    } const cases[] = {
+        {"1 0 0\r\n", true, true, 120, 20},
+        {"1 1 0\r\n", true, false, 120, 20},
+        {"1 0 0\r\n", false, false, 100, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + (c.card ? " card" : " no card"));
+        headless::reset();
+        headless::set_sound_card(c.card);
+        if (!c.card) headless::console_input_at("n", 200);
+        game_fixture::write_game_data(data, {"zzz"}, c.settings);
+        soundtest::write_file(data / "m1.mus", soundtest::click_tune());
+        headless::key_down(ESC, 1500);
+        auto r = run({"p"});
+        EXPECT_EQ(r.exit_code, 1);
+        soundtest::Heard heard{headless::audio_capture()};
+        EXPECT_EQ(heard.peak(0, heard.frames()) > 0, c.heard);
+        EXPECT_EQ(snap.tempo, c.tempo);
+        EXPECT_EQ(snap.volume, c.volume);
+        EXPECT_EQ(snap.tune_is_mid1, c.card);
+        EXPECT_EQ(snap.tune_repeat, -1);   // loaded and set to repeat either way
     }
 }
 
