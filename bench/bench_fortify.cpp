@@ -7,20 +7,7 @@
 
 #include "platform/fortify/fortify.h"
 
-namespace {
-
-template <typename F>
-void measure(const char* what, int calls, F f)
-{
-    f();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) f();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / calls;
-    std::printf("%-48s %10.2f us per call  (%d calls)\n", what, us, calls);
-}
-
-} // namespace
+#include "bench/measure.h"
 
 int main()
 {

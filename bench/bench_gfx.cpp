@@ -11,20 +11,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
 
-namespace {
-
-template <typename F>
-void measure(const char* what, int calls, F f)
-{
-    f();   // warm up
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) f();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / calls;
-    std::printf("%-40s %10.2f us per call  (%d calls)\n", what, us, calls);
-}
-
-} // namespace
+#include "bench/measure.h"
 
 int main()
 {

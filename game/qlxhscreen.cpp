@@ -6,6 +6,7 @@
 #include "game/digfont.h"
 #include "game/keyb.h"
 #include "game/qlxh.h"
+#include "game/video.h"
 #include "game/state.h"
 #include "platform/dos/dos.h"
 #include "platform/gfx/gfx.h"
@@ -142,11 +143,7 @@ void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlev
     // Without a readable picture the palette is left as it is.
     RGB pal[256];
     if (pcxgetinfo("qlxblunk.pic", nullptr, nullptr, nullptr, pal) == PCX_OK) {
-        for (RGB& e : pal) {
-            e.r = static_cast<uint8_t>(e.r >> 2);
-            e.g = static_cast<uint8_t>(e.g >> 2);
-            e.b = static_cast<uint8_t>(e.b >> 2);
-        }
+        topalette6(pal);
         palset(pal, 0, 255);
     }
     pcxput(SET, 0, 0, "qlxblunk.pic");

@@ -68,11 +68,7 @@ void paint_top_row(const RasterBlock* block)
 [[noreturn]] void highscore_view()
 {
     pcxgetinfo("playscr.pic", nullptr, nullptr, nullptr, pcpal);
-    for (auto& entry : pcpal) {
-        entry.r = static_cast<uint8_t>(entry.r / 4);
-        entry.g = static_cast<uint8_t>(entry.g / 4);
-        entry.b = static_cast<uint8_t>(entry.b / 4);
-    }
+    topalette6(pcpal);
     palset(pcpal, 0, 255);
     processhighscorelist(100000000, 0, 0);
     if (soundcard == 1) DropDeadVarmint();

@@ -52,14 +52,19 @@ void loadletters()
     std::fclose(f);
 }
 
+void topalette6(RGB* pal)
+{
+    for (int i = 0; i < 256; ++i) {
+        pal[i].r = static_cast<uint8_t>(pal[i].r >> 2);
+        pal[i].g = static_cast<uint8_t>(pal[i].g >> 2);
+        pal[i].b = static_cast<uint8_t>(pal[i].b >> 2);
+    }
+}
+
 void draw_screen()
 {
     pcxgetinfo("playscr.pic", nullptr, nullptr, nullptr, pcxpal);
-    for (auto& entry : pcxpal) {
-        entry.r = static_cast<uint8_t>(entry.r >> 2);
-        entry.g = static_cast<uint8_t>(entry.g >> 2);
-        entry.b = static_cast<uint8_t>(entry.b >> 2);
-    }
+    topalette6(pcxpal);
     palset(pcxpal, 0, 255);
     pcxput(SET, 0, 0, "playscr.pic");
     pcxput(SET, 40, 120, "t1.pic");
