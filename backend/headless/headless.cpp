@@ -238,6 +238,7 @@ private:
 
 void reset() {
     st() = State{};
+    gfx::set_display_memory_kb(1024);
 }
 
 void set_epoch_ms(int64_t ms) { st().epoch_ms = ms; }
@@ -283,6 +284,7 @@ void set_console_open(bool open) { st().console_open = open; }
 
 void set_display_available(bool available) { st().display = available; }
 void set_sound_card(bool present) { st().sound_card = present; }
+void set_display_memory_kb(int kb) { gfx::set_display_memory_kb(kb); }
 bool window_shown() { return st().shown; }
 uint64_t presents() { return st().presents; }
 const std::string& stdout_text() { return st().out; }

@@ -65,6 +65,7 @@ void set_console_open(bool open);
 
 // ---- Outputs ---------------------------------------------------------------
 void set_display_available(bool available);   // default true
+void set_display_memory_kb(int kb);            // what whichmem reports, default 1024
 // Without a sound card (default: with one) only the dummy output opens.
 void set_sound_card(bool present);
 bool window_shown();

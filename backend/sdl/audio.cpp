@@ -1,10 +1,43 @@
 #include "backend/sdl/audio.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace sdlb {
+
+namespace {
+
+// The audio libraries that SDL tries in turn report each driver that finds
+// no sound card on standard error; on a machine without one those lines
+// would stand before the program's own question in the terminal. Whether a
+// device opened is all the kit needs to know.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+} // namespace
 
 void SDLCALL Audio::callback(void* self, Uint8* stream, int len) {
     auto* a = static_cast<Audio*>(self);
@@ -25,6 +58,7 @@ bool Audio::open(int& rate, int frames, bool silent, plat::Backend::AudioFill fi
         silent_ = std::thread([this] { silent_loop(); });
         return true;
     }
+    QuietStderr quiet;
     if (!subsystem_) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             fill_ = nullptr;

@@ -138,4 +138,11 @@ plat::KeyEvent key_event_from_sdl(const SDL_KeyboardEvent& ev) {
     return k;
 }
 
+void apply_typed_text(plat::KeyEvent& k, const char* text, Uint16 mod) {
+    if (!k.down || k.pckey == 0 || k.ascii == 0 || (mod & KMOD_CTRL) || text == nullptr) return;
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (c < 32 || c > 126 || text[1] != '\0') return;   // one ASCII character only
+    k.ascii = c;
+}
+
 } // namespace sdlb

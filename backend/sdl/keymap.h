@@ -12,6 +12,12 @@ namespace sdlb {
 // PC keyboard does not have.
 plat::KeyEvent key_event_from_sdl(const SDL_KeyboardEvent& ev);
 
+// What SDL's text input reported right after a key press: the character
+// the press typed in the player's layout (its shifted characters included),
+// which replaces the guess made from the key alone. Only for a press that
+// types a character; a Ctrl combination keeps its control code.
+void apply_typed_text(plat::KeyEvent& k, const char* text, Uint16 mod);
+
 // Parts of the above, for the tests.
 int pckey_from_sdl(SDL_Scancode sc, SDL_Keycode sym);
 

@@ -13,6 +13,7 @@ namespace sdlb {
 namespace {
 
 struct termios saved_mode;
+struct termios raw_mode;
 volatile sig_atomic_t raw_active = 0;
 bool checked = false;
 bool is_tty = false;
@@ -28,6 +29,41 @@ extern "C" void restore_and_reraise(int sig) {
     }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+// Ctrl+Z: the terminal goes back to its normal state while the program is
+// stopped, and its keys are raw and unechoed again once it goes on (also
+// after a stop that could not be caught, which the shell cleans up after).
+void install_stop_handlers();
+
+extern "C" void restore_and_stop(int) {
+    const int saved_errno = errno;
+    if (raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, nullptr);
+    std::raise(SIGTSTP);   // stops here (the handler runs with SA_NODEFER)
+    if (raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+    install_stop_handlers();
+    errno = saved_errno;
+}
+
+extern "C" void raw_again(int) {
+    const int saved_errno = errno;
+    if (raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+    errno = saved_errno;
+}
+
+void install_stop_handlers() {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = raw_again;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &sa, nullptr);
+    sa.sa_handler = restore_and_stop;
+    sa.sa_flags = SA_RESTART | SA_NODEFER;
+    sigaction(SIGTSTP, &sa, nullptr);
 }
 
 void restore_at_exit() { terminal_restore(); }
@@ -51,8 +87,11 @@ void enter_raw() {
             if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
                 sigaction(sig, &sa, nullptr);
         }
+        struct sigaction old {};
+        if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) install_stop_handlers();
         std::atexit(restore_at_exit);
     }
+    raw_mode = raw;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) raw_active = 1;
 }
 

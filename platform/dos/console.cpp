@@ -1,6 +1,7 @@
 // The DOS console: output to standard output (and, in a graphics mode, to
 // the screen as teletype text), colours as ANSI attributes, and keys from
 // the BIOS type-ahead buffer or the terminal.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -24,7 +25,11 @@ struct Console {
     bool coloured = false;        // an attribute was sent to the terminal
     bool attr_dirty = false;      // colours changed since the last send
     int pending_scan = -1;        // second byte of an extended key
-    int term_pending = -1;        // a terminal byte read ahead by kbhit
+    bool term_ready = false;      // a terminal key read ahead by kbhit
+    int term_ascii = 0;           // its character, 0 for a key that types none
+    int term_scan = 0;            // and then its scan code
+    int term_back[8] = {};        // bytes read past a key, given out again first
+    int term_back_len = 0;
     bool term_eof = false;
     bool eof_waiting = false;     // kbhit has seen the end of input
     uint64_t eof_since_us = 0;
@@ -73,18 +78,148 @@ int from_terminal(int byte) {
     return byte;
 }
 
-// Reads ahead one terminal byte in text mode; true when one is waiting.
+// A terminal sends the rest of a key's escape sequence right after the Esc;
+// an Esc with nothing after it for this long is the Esc key itself.
+constexpr uint64_t ESC_SEQUENCE_US = 30'000;
+
+// The next terminal byte (what a look-ahead gave back first); -1 when none
+// is waiting, -2 at end of input.
+int terminal_byte() {
+    Console& c = con();
+    if (c.term_back_len > 0) {
+        const int b = c.term_back[0];
+        for (int i = 1; i < c.term_back_len; ++i) c.term_back[i - 1] = c.term_back[i];
+        --c.term_back_len;
+        return b;
+    }
+    if (c.term_eof) return -2;
+    const int r = plat::backend().text_read_key();
+    if (r == -2) c.term_eof = true;
+    return r;
+}
+
+// A byte of an escape sequence: waits briefly for it; -1 when none comes.
+int sequence_byte(uint64_t until) {
+    for (;;) {
+        const int r = terminal_byte();
+        if (r >= 0) return r;
+        if (r == -2 || plat::backend().now_us() >= until) return -1;
+        plat::backend().wait_ms(1);
+    }
+}
+
+// The DOS scan code of a key that types no character, from the final byte
+// (and first number) of its CSI sequence; 0 for none.
+int csi_scan(int final, int number) {
+    switch (final) {
+    case 'A': return 72;   // up
+    case 'B': return 80;   // down
+    case 'C': return 77;   // right
+    case 'D': return 75;   // left
+    case 'E': return 76;   // keypad 5
+    case 'F': return 79;   // end
+    case 'H': return 71;   // home
+    case 'Z': return 15;   // Shift+Tab
+    case 'P': return 59;   // F1..F4 with a modifier
+    case 'Q': return 60;
+    case 'R': return 61;
+    case 'S': return 62;
+    case '~': break;
+    default: return 0;
+    }
+    switch (number) {
+    case 1: case 7: return 71;               // home
+    case 2: return 82;                       // insert
+    case 3: return 83;                       // delete
+    case 4: case 8: return 79;               // end
+    case 5: return 73;                       // page up
+    case 6: return 81;                       // page down
+    case 11: case 12: case 13: case 14: case 15:
+        return 59 + number - 11;             // F1..F5
+    case 17: case 18: case 19: case 20: case 21:
+        return 64 + number - 17;             // F6..F10
+    case 23: return 133;                     // F11
+    case 24: return 134;                     // F12
+    default: return 0;
+    }
+}
+
+// After an Esc: the key that the escape sequence stands for, as a console
+// key (ascii, scan). An Esc that no sequence follows is the Esc key, and
+// what came after it is read again as typed. False for a sequence of no key
+// or one cut short in its parameters (it is dropped).
+bool escape_key(int& ascii, int& scan) {
+    Console& c = con();
+    const uint64_t until = plat::backend().now_us() + ESC_SEQUENCE_US;
+    int seen[8];
+    int n = 0;
+    auto give_back_as_esc = [&] {
+        // Before whatever is still to be given back: these bytes came first.
+        const int keep = std::min(c.term_back_len, 8 - n);
+        for (int i = keep - 1; i >= 0; --i) c.term_back[i + n] = c.term_back[i];
+        for (int i = 0; i < n; ++i) c.term_back[i] = seen[i];
+        c.term_back_len = keep + n;
+        ascii = 27;
+        scan = 0;
+        return true;
+    };
+    const int intro = sequence_byte(until);
+    if (intro != '[' && intro != 'O') {
+        if (intro >= 0) seen[n++] = intro;
+        return give_back_as_esc();
+    }
+    seen[n++] = intro;
+    int b = sequence_byte(until);
+    if (b < 0) return give_back_as_esc();
+    seen[n++] = b;
+    ascii = 0;
+    auto is_final = [](int x) { return x >= 0x40 && x <= 0x7E; };
+    if (intro == 'O') {   // SS3: F1..F4, or the cursor keys in application mode
+        if (!is_final(b)) return give_back_as_esc();
+        if (b == 'M') {
+            ascii = '\r';
+            scan = 0;
+            return true;
+        }
+        scan = (b >= 'P' && b <= 'S') ? 59 + (b - 'P') : csi_scan(b, 0);
+        return scan != 0;
+    }
+    if (b == '[') {       // the Linux console's F1..F5: ESC [ [ A..E
+        b = sequence_byte(until);
+        if (b >= 0) seen[n++] = b;
+        if (!is_final(b)) return give_back_as_esc();
+        scan = (b >= 'A' && b <= 'E') ? 59 + (b - 'A') : 0;
+        return scan != 0;
+    }
+    // CSI: parameter and intermediate bytes, then the final byte.
+    int number = 0;
+    bool first = true;
+    int length = 0;
+    while (b >= 0x20 && b <= 0x3F) {
+        if (b >= '0' && b <= '9' && first && number < 1000) number = number * 10 + (b - '0');
+        else if (b == ';') first = false;
+        if (++length > 32) return false;   // no key's sequence is this long
+        b = sequence_byte(until);
+        if (b < 0) return false;           // cut short: not a key
+        if (n < 8) seen[n++] = b;
+    }
+    scan = csi_scan(b, number);
+    return scan != 0;
+}
+
+// Reads ahead one terminal key in text mode; true when one is waiting.
 bool terminal_key_waiting() {
     Console& c = con();
-    if (c.term_pending >= 0) return true;
-    if (c.term_eof) return false;
-    const int r = plat::backend().text_read_key();
-    if (r >= 0) {
-        c.term_pending = r;
-        return true;
+    while (!c.term_ready) {
+        const int r = terminal_byte();
+        if (r < 0) return false;
+        int ascii = from_terminal(r), scan = 0;
+        if (r == 0x1B && !escape_key(ascii, scan)) continue;
+        c.term_ready = true;
+        c.term_ascii = ascii;
+        c.term_scan = scan;
     }
-    if (r == -2) c.term_eof = true;
-    return false;
+    return true;
 }
 
 } // namespace
@@ -209,11 +344,12 @@ int getch() {
         }
         if (!graphics_mode()) {
             if (terminal_key_waiting()) {
-                const int byte = c.term_pending;
-                c.term_pending = -1;
-                return from_terminal(byte);
+                c.term_ready = false;
+                if (c.term_ascii != 0) return c.term_ascii;
+                c.pending_scan = c.term_scan;
+                return 0;
             }
-            if (c.term_eof) return 27;
+            if (c.term_eof && c.term_back_len == 0) return 27;
         }
         plat::backend().wait_ms(1);
     }

@@ -10,6 +10,12 @@
 
 namespace gfx {
 
+namespace {
+int display_memory_kb = 1024;
+}
+
+void set_display_memory_kb(int kb) { display_memory_kb = kb; }
+
 Screen& screen()
 {
     static Screen s{};
@@ -46,8 +52,8 @@ int videomodeset(int mode)
 
 int whichvga() { return plat::backend().display_available() ? 1 : 0; }
 
-// What 640 x 480 with 256 colours needs (300 KB), rounded up to a card's size.
-int whichmem() { return 1024; }
+// The card's memory: enough for 640 x 480 with 256 colours (300 KB).
+int whichmem() { return gfx::display_memory_kb; }
 
 int res640()
 {

@@ -96,6 +96,10 @@ constexpr uint8_t expand6(uint8_t c) { return static_cast<uint8_t>((c > 63 ? 63 
 // screen scrolls up at the bottom. res640 puts the cursor at the top left.
 void teletype(const char* text, size_t len);
 
+// The display memory that whichmem reports, in KB: 1024 unless a test's
+// backend stands for a smaller card.
+void set_display_memory_kb(int kb);
+
 // Back to the state of a program that has just started (text mode, black
 // palette, empty screen, system font). Used between program runs in tests.
 void reset();

@@ -85,6 +85,31 @@ TEST(SdlKeyMap, ConsoleKeysOfKeyEvents) {
     EXPECT_EQ(up.pckey, 0x1E);
 }
 
+TEST(SdlKeyMap, TheTypedTextGivesTheConsoleCharacterOfTheLayout) {
+    struct Case {
+        const char* name;
+        SDL_KeyboardEvent ev;
+        const char* text;
+        int ascii;
+    };
+    const Case cases[] = {
+        {"AZERTY Shift and the 1/& key types 1", sdl_key(SDL_SCANCODE_1, '&', KMOD_LSHIFT), "1", '1'},
+        {"QWERTZ Shift and 7 types /", sdl_key(SDL_SCANCODE_7, SDLK_7, KMOD_LSHIFT), "/", '/'},
+        {"a plain letter is unchanged", sdl_key(SDL_SCANCODE_A, SDLK_a), "a", 'a'},
+        {"Ctrl keeps its control code", sdl_key(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL), "c", 3},
+        {"a character beyond ASCII leaves the guess", sdl_key(SDL_SCANCODE_2, 0xE9), "\xc3\xa9", '2'},
+        {"more than one character is left out", sdl_key(SDL_SCANCODE_A, SDLK_a), "ab", 'a'},
+        {"a key that types nothing stays so", sdl_key(SDL_SCANCODE_F1, SDLK_F1), "x", 0},
+    };
+    for (const Case& c : cases) {
+        plat::KeyEvent k = sdlb::key_event_from_sdl(c.ev);
+        const int pckey = k.pckey;
+        sdlb::apply_typed_text(k, c.text, c.ev.keysym.mod);
+        EXPECT_EQ(k.ascii, c.ascii) << c.name;
+        EXPECT_EQ(k.pckey, pckey) << c.name << ": the key itself stays, so its release matches";
+    }
+}
+
 TEST(SdlWindow, PictureFitsWithItsAspectAndIntegerFactors) {
     struct Case {
         int ow, oh;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "backend/headless/headless.h"
 #include "platform/backend.h"
@@ -77,6 +78,36 @@ TEST_F(DosConsole, TextModeKeysComeFromTheTerminal) {
     // End of input: a key wait returns Esc at once instead of hanging.
     EXPECT_FALSE(dos::kbhit());
     EXPECT_EQ(dos::getch(), 27);
+}
+
+TEST_F(DosConsole, TerminalKeysWithoutACharacterGiveZeroAndTheirScanCode) {
+    struct Case {
+        const char* bytes;
+        std::vector<int> keys;   // what getch gives, in order
+    };
+    const Case cases[] = {
+        {"\x1b[A", {0, 72}},          {"\x1b[B", {0, 80}},         {"\x1b[C", {0, 77}},
+        {"\x1b[D", {0, 75}},          {"\x1bOA", {0, 72}},         {"\x1b[1;5D", {0, 75}},
+        {"\x1bOP", {0, 59}},          {"\x1bOR", {0, 61}},         {"\x1b[[B", {0, 60}},
+        {"\x1b[15~", {0, 63}},        {"\x1b[21~", {0, 68}},       {"\x1b[24~", {0, 134}},
+        {"\x1b[3~", {0, 83}},         {"\x1b[H", {0, 71}},         {"\x1b[6~", {0, 81}},
+        {"\x1b[AY", {0, 72, 'Y'}},    // the key after the sequence stays
+        {"\x1b", {27}},               // Esc itself
+        {"\x1bY", {27, 'Y'}},         // Esc, then a key
+        {"\x1b\x1b[B", {27, 0, 80}},
+        {"\x1b[Ix", {'x'}},           // a sequence of no key is dropped
+        {"\x1bO\x1b[B", {27, 'O', 0, 80}},
+        {"\x1b[[\x1b[[A", {27, '[', '[', 0, 59}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        headless::reset();
+        qlxtest::reset_platform();
+        headless::console_input(c.bytes);
+        std::vector<int> got;
+        while (dos::kbhit()) got.push_back(dos::getch());
+        EXPECT_EQ(got, c.keys);
+    }
 }
 
 TEST_F(DosConsole, KbhitWaitLoopEndsAtTheEndOfInput) {

@@ -32,6 +32,14 @@ TEST_F(GfxModes, StartsInTextModeAndSwitchesTheWindow)
     EXPECT_EQ(videomodeget(), TEXT_MODE);
 }
 
+TEST_F(GfxModes, DisplayMemoryOfASmallerCard)
+{
+    headless::set_display_memory_kb(256);
+    EXPECT_EQ(whichmem(), 256);
+    headless::reset();
+    EXPECT_EQ(whichmem(), 1024);
+}
+
 TEST_F(GfxModes, NoDisplay)
 {
     headless::set_display_available(false);

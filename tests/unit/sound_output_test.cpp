@@ -196,6 +196,31 @@ TEST_F(SoundOutput, ForcedOnWithoutSetUpStillTakesEveryRequest)
     sync_on = 1;
 }
 
+TEST_F(SoundOutput, WithoutASoundCardSetUpFailsAndForcingOpensTheDummyOutput)
+{
+    headless::set_sound_card(false);
+    EXPECT_EQ(SBSetUp(), 0);
+    EXPECT_FALSE(headless::audio_is_open()) << "no silent output without being asked";
+    EXPECT_EQ(SBSetUp(), 0) << "asking again finds no card either";
+    uint32_t length = 0;
+    uint8_t* w = wave(level_wav(1000, 0.1), &length);
+    ASSERT_NE(w, nullptr);
+    PlaySound(w, length, v_plain);              // declined: accepted, nothing starts
+    play_for(50);
+    EXPECT_FALSE(headless::audio_is_open());
+
+    GoVarmint();                                // forced on
+    EXPECT_TRUE(headless::audio_is_open());
+    EXPECT_FALSE(headless::audio_is_paused());
+    EXPECT_EQ(headless::audio_rate(), 44100);
+    PlaySound(w, length, v_plain);
+    play_for(200);
+    EXPECT_GT(heard_frames(), 0u) << "the dummy output keeps taking sound";
+    SBCleanUp();
+    DropDeadVarmint();
+    EXPECT_FALSE(headless::audio_is_open());
+}
+
 TEST_F(SoundOutput, AnotherSampleRateKeepsThePitch)
 {
     ASSERT_NE(SBSetUp(), 0);
