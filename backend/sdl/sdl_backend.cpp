@@ -9,7 +9,9 @@
 #include <SDL.h>
 
 #include "backend/sdl/audio.h"
+#include "backend/sdl/display_input.h"
 #include "backend/sdl/keymap.h"
+#include "backend/sdl/lost_display.h"
 #include "backend/sdl/terminal.h"
 #include "backend/sdl/window.h"
 #include "platform/backend.h"
@@ -25,15 +27,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint64_t FRAME_US = 1'000'000 / 60;
 // Polls with nothing new allowed in one millisecond before a poll waits for
-// the next millisecond: a few passes of a polling loop, then sleep.
-constexpr int IDLE_POLLS_PER_MS = 64;
-
-void sleep_us(uint64_t us) {
-    if (us == 0) return;
-    struct timespec ts {static_cast<time_t>(us / 1'000'000), static_cast<long>((us % 1'000'000) * 1000)};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
-}
+// the next millisecond: a few passes of a polling loop, then sleep. Enough
+// for the pass that was cut by the wait plus a whole pass after it (the
+// falling letter's loop polls 12 times a pass), so that a loop reads the
+// new millisecond and acts on it within that millisecond.
+constexpr int IDLE_POLLS_PER_MS = 32;
 
 bool shows_something(const char* driver) {
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
@@ -62,21 +60,26 @@ public:
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     }
 
+    static int64_t calendar_us() {
+        using namespace std::chrono;
+        return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    }
+
     // Events are taken once per millisecond: at the first poll of each new
     // millisecond. A program that polls again and again within the same
     // millisecond gets a few passes, then sleeps until the next one, so a
     // busy loop costs little and still sees every millisecond and every key.
     void poll() override {
         const int64_t ms = calendar_ms();
+        bool quiet = false;
         if (ms == idle_ms_) {
             if (++idle_polls_ < IDLE_POLLS_PER_MS) return;
-            using namespace std::chrono;
-            const auto us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-            sleep_us(static_cast<uint64_t>(1000 - us % 1000));
+            // Until the next millisecond, or a key or window event before it.
+            quiet = input_.wait(static_cast<uint64_t>(1000 - calendar_us() % 1000));
         }
         idle_ms_ = calendar_ms();
         idle_polls_ = 0;
-        pump_events();
+        pump_events(quiet);
         present_if_due();
     }
 
@@ -88,13 +91,24 @@ public:
             present();
     }
 
+    // One display frame: the picture as drawn is shown at once (unless the
+    // window already shows it), and the wait lasts a whole frame from the
+    // call, so a step that waits for a retrace takes its own time plus one
+    // frame, and a key's effect drawn before the wait is seen without it.
+    // The wait ends on the tick of the millisecond clock nearest to a frame
+    // from the call, less what earlier frames ran over (16 or 17 ms, 1/60 s
+    // on average): a program that times itself from the retrace in whole
+    // milliseconds, as the fall does, then loses no fraction of one.
     void wait_retrace() override {
-        const uint64_t now = now_us();
-        wait_until((now / FRAME_US + 1) * FRAME_US, true);
-        // The frame is shown unless the window already shows it.
+        const uint64_t start = now_us();
+        const int64_t wall = calendar_us();
         if (window_ && window_->shown() &&
             (window_->needs_present() || gfx::screen().version != presented_version_))
             present();
+        const int64_t ideal = wall + static_cast<int64_t>(FRAME_US) - frame_over_us_;
+        const int64_t tick = (ideal + 500) / 1000 * 1000;
+        frame_over_us_ = tick - ideal;
+        wait_until(start + static_cast<uint64_t>(tick - wall), true);
     }
 
     bool display_available() override { return init_video(); }
@@ -103,6 +117,7 @@ public:
         if (!window_) {
             window_ = Window::create();
             if (!window_) return false;
+            input_.attach(window_->sdl_window());
         }
         window_->show();
         presented_version_ = ~uint64_t{0};
@@ -145,14 +160,38 @@ private:
                     video_ready_ = false;
                 }
             }
+            if (video_ready_) end_on_lost_display();
         }
         return video_ready_;
     }
 
-    void pump_events() {
+    // quiet: the display's connection was just seen to have nothing.
+    void pump_events(bool quiet = false) {
         if (!video_ready_) return;
+        // On X11, SDL is asked only when the display may have sent something,
+        // and once a frame in any case (for the events SDL makes by itself).
+        const uint64_t now = now_us();
+        if (input_.attached() && now - last_pump_us_ < FRAME_US && (quiet || !input_.pending())) return;
+        last_pump_us_ = now;
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) handle(ev);
+        while (SDL_PollEvent(&ev)) {
+            if (held_key_) {
+                // The text a key press typed comes as the event after it.
+                if (ev.type == SDL_TEXTINPUT) {
+                    apply_typed_text(held_, ev.text.text, held_mod_);
+                    deliver_held_key();
+                    continue;
+                }
+                deliver_held_key();
+            }
+            handle(ev);
+        }
+        if (held_key_) deliver_held_key();
+    }
+
+    void deliver_held_key() {
+        held_key_ = false;
+        dos::hw::key_event(held_);
     }
 
     void handle(const SDL_Event& ev) {
@@ -186,19 +225,27 @@ private:
             return;
         }
         const plat::KeyEvent k = key_event_from_sdl(ev);
-        if (k.pckey != 0) dos::hw::key_event(k);
+        if (k.pckey == 0) return;
+        if (k.down && k.ascii != 0) {   // wait for the text it typed, if any
+            held_ = k;
+            held_mod_ = ev.keysym.mod;
+            held_key_ = true;
+            return;
+        }
+        dos::hw::key_event(k);
     }
 
     // Waits until the steady clock reaches end, handling events (keys reach
     // the interrupt service on time) and presenting a changed screen at the
     // frame rate meanwhile.
     void wait_until(uint64_t end, bool exact_frame) {
+        bool quiet = false;
         for (;;) {
-            pump_events();
+            pump_events(quiet);
             if (!exact_frame) present_if_due();
             const uint64_t now = now_us();
             if (now >= end) return;
-            sleep_us(end - now < 1000 ? end - now : 1000);
+            quiet = input_.wait(end - now < FRAME_US ? end - now : FRAME_US);
         }
     }
 
@@ -209,9 +256,16 @@ private:
     Audio audio_;
     uint64_t presented_version_ = ~uint64_t{0};
     uint64_t last_present_us_ = 0;
+    int64_t frame_over_us_ = 0;   // how much the last retrace wait ran over a frame
+    DisplayInput input_;
+    uint64_t last_pump_us_ = 0;
     int64_t idle_ms_ = -1;
     int idle_polls_ = 0;
     SDL_Scancode swallowed_enter_ = SDL_SCANCODE_UNKNOWN;
+    // A key press that types a character, until the text event after it.
+    plat::KeyEvent held_{};
+    Uint16 held_mod_ = 0;
+    bool held_key_ = false;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace sdlb {
 
@@ -32,7 +33,15 @@ std::unique_ptr<Window> Window::create() {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(win->window_, gfx::SCREEN_W, gfx::SCREEN_H);
-    win->renderer_ = SDL_CreateRenderer(win->window_, -1, SDL_RENDERER_ACCELERATED);
+    // SDL's software renderer unless SDL_RENDER_DRIVER asks for another: the
+    // picture changes a little at a time and is only scaled, which costs a
+    // fraction of the CPU and memory of a GL context (most of all where GL
+    // is itself drawn in software, as without a GPU or under Xvfb). The
+    // window's own surface, which that renderer draws into, would otherwise
+    // be a GL texture too.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    win->renderer_ = SDL_CreateRenderer(win->window_, -1, 0);
     if (!win->renderer_) win->renderer_ = SDL_CreateRenderer(win->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!win->renderer_) {
         std::fprintf(stderr, "Cannot draw in the window: %s\n", SDL_GetError());
@@ -87,36 +96,59 @@ void Window::on_window_event(const SDL_WindowEvent& ev) {
 }
 
 void Window::present(const gfx::Screen& screen) {
-    if (!uploaded_ || screen.version != uploaded_version_) upload(screen);
+    const bool changed = (!uploaded_ || screen.version != uploaded_version_) && upload(screen);
+    // A screen drawn again as it was (a counter redrawn with the same
+    // digits) is not shown again.
+    if (!changed && !dirty_) return;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     const SDL_Rect dst = fit_rect(gfx::SCREEN_W, gfx::SCREEN_H, ow, oh);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    if (dst.w != ow || dst.h != oh) {   // black borders
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     SDL_RenderPresent(renderer_);
     dirty_ = false;
 }
 
-void Window::upload(const gfx::Screen& screen) {
+bool Window::upload(const gfx::Screen& screen) {
+    // Only the band of rows that differ from what the texture holds, unless
+    // the palette changed: a falling letter changes a few rows at a time.
+    int top = 0, bottom = gfx::SCREEN_H - 1;
+    if (uploaded_ && std::memcmp(screen.palette, in_texture_.palette, sizeof screen.palette) == 0) {
+        const auto same = [&](int y) {
+            return std::memcmp(screen.pixels[y], in_texture_.pixels[y], gfx::SCREEN_W) == 0;
+        };
+        while (top < gfx::SCREEN_H && same(top)) ++top;
+        if (top == gfx::SCREEN_H) {
+            uploaded_version_ = screen.version;
+            return false;
+        }
+        while (same(bottom)) --bottom;
+    }
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
         const RGB& c = screen.palette[i];
         lut[i] = 0xFF000000u | uint32_t{gfx::expand6(c.r)} << 16 | uint32_t{gfx::expand6(c.g)} << 8 |
                  gfx::expand6(c.b);
     }
+    const SDL_Rect band{0, top, gfx::SCREEN_W, bottom - top + 1};
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < gfx::SCREEN_H; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+    if (SDL_LockTexture(texture_, &band, &pixels, &pitch) == 0) {
+        for (int y = top; y <= bottom; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (y - top) * pitch);
             const uint8_t* src = screen.pixels[y];
             for (int x = 0; x < gfx::SCREEN_W; ++x) row[x] = lut[src[x]];
         }
         SDL_UnlockTexture(texture_);
+        std::memcpy(in_texture_.pixels[top], screen.pixels[top], static_cast<size_t>(band.h) * gfx::SCREEN_W);
+        std::memcpy(in_texture_.palette, screen.palette, sizeof screen.palette);
         uploaded_ = true;
         uploaded_version_ = screen.version;
     }
+    return true;
 }
 
 } // namespace sdlb

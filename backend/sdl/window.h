@@ -26,6 +26,7 @@ public:
     void show();
     void hide();
     bool shown() const { return shown_; }
+    SDL_Window* sdl_window() const { return window_; }
     void toggle_fullscreen();
     void on_window_event(const SDL_WindowEvent& ev);
     bool needs_present() const { return dirty_; }
@@ -34,8 +35,9 @@ public:
 
 private:
     Window() = default;
-    // The screen with the palette applied into the texture.
-    void upload(const gfx::Screen& screen);
+    // The screen with the palette applied into the texture; false when the
+    // texture already held it.
+    bool upload(const gfx::Screen& screen);
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -43,6 +45,8 @@ private:
     bool dirty_ = true;
     bool uploaded_ = false;
     uint64_t uploaded_version_ = 0;
+    // What the texture holds, to convert only the rows that changed.
+    gfx::Screen in_texture_{};
 };
 
 } // namespace sdlb

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The window killed by the window system during a game (xkill: the
-program's display connection is cut): the program ends by itself at once,
-with an exit code rather than a signal, the terminal back as it was and
-high.dat untouched."""
+program's display connection is cut): the program ends by itself at once
+with exit code 0 (the window is gone: the whole run stops), the terminal
+back as it was and high.dat untouched."""
 
 import subprocess
 
@@ -32,6 +32,7 @@ def run(bin_dir, data_dir, work):
         game.kill()
 
     e.check(code >= 0, f"the program died of signal {-code} ({game.err()[-400:]})")
+    e.check(code == 0, f"exit code {code}, not 0 ({game.err()[-400:]})")
     e.check(mode_after == mode_before, "the terminal was not restored")
     e.check(pl.read("high.dat") == high_before, "high.dat changed")
     e.log(f"exit code {code}")
