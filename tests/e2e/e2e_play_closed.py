@@ -6,26 +6,14 @@ raw mode; it is answered there."""
 
 import qlx_e2e as e
 
-QUESTION = b"( Hit 'Y' for yes; any other key for no )"
-
 
 def run(bin_dir, data_dir, work):
     pl = e.Player(bin_dir, data_dir, work, "play_closed")
     pl.write("quillax2.cfg", "0 0 3\r\n")
     high_before = pl.read("high.dat")
-    playscr = e.Picture(pl.data("playscr.pic"))
 
-    # "none" names no audio driver: no device is found.
-    game = pl.start("QLXPLAY", "p", env={"SDL_AUDIODRIVER": "none"}, tty=True)
+    game, mode_before = pl.start_game_on_terminal(check_raw=True)
     try:
-        mode_before = game.terminal_mode()
-        game.read_terminal(QUESTION)
-        # The key is read raw, without echo: the terminal is changed now.
-        e.wait_for(lambda: game.terminal_mode() != mode_before, "the terminal in raw mode", 5)
-        game.type_terminal(b"n")
-        game.find_window()
-        game.wait_screen("play", lambda s: s.match_picture(playscr, 0, 0, src=(0, 0, 40, 480)) > 0.99,
-                         timeout=10)
         game.keydown("Down")
         e.request_close(game.window)
         code = game.wait(5)

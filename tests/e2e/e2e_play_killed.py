@@ -8,23 +8,14 @@ import subprocess
 
 import qlx_e2e as e
 
-QUESTION = b"( Hit 'Y' for yes; any other key for no )"
-
 
 def run(bin_dir, data_dir, work):
     pl = e.Player(bin_dir, data_dir, work, "play_killed")
     pl.write("quillax2.cfg", "0 0 3\r\n")
     high_before = pl.read("high.dat")
-    playscr = e.Picture(pl.data("playscr.pic"))
 
-    game = pl.start("QLXPLAY", "p", env={"SDL_AUDIODRIVER": "none"}, tty=True)
+    game, mode_before = pl.start_game_on_terminal()
     try:
-        mode_before = game.terminal_mode()
-        game.read_terminal(QUESTION)
-        game.type_terminal(b"n")
-        game.find_window()
-        game.wait_screen("play", lambda s: s.match_picture(playscr, 0, 0, src=(0, 0, 40, 480)) > 0.99,
-                         timeout=10)
         subprocess.run(["xdotool", "windowkill", str(game.window)], capture_output=True, timeout=10)
         code = game.wait(5)
         mode_after = game.terminal_mode()

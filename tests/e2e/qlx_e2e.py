@@ -254,6 +254,29 @@ class Player:
     def start(self, program, *args, audio="audio.raw", env=None, tty=False):
         return Program(self, program, list(args), audio, env or {}, tty)
 
+    def start_game_on_terminal(self, check_raw=False):
+        """QLXPLAY on a pseudo-terminal with no sound device: the sound
+        question is answered "n" there (after checking the terminal went
+        raw, if asked), then the play screen is waited for. Gives the
+        program and the terminal's mode from before it asked."""
+        playscr = Picture(self.data("playscr.pic"))
+        # "none" names no audio driver: no device is found.
+        game = self.start("QLXPLAY", "p", env={"SDL_AUDIODRIVER": "none"}, tty=True)
+        try:
+            mode_before = game.terminal_mode()
+            game.read_terminal(b"( Hit 'Y' for yes; any other key for no )")
+            if check_raw:
+                # The key is read raw, without echo: the terminal is changed now.
+                wait_for(lambda: game.terminal_mode() != mode_before, "the terminal in raw mode", 5)
+            game.type_terminal(b"n")
+            game.find_window()
+            game.wait_screen("play", lambda s: s.match_picture(playscr, 0, 0, src=(0, 0, 40, 480)) > 0.99,
+                             timeout=10)
+        except BaseException:
+            game.kill()
+            raise
+        return game, mode_before
+
     def screenshot(self, window, label):
         """The window's contents now, kept beside the run as raw RGB
         (keep_png makes a PNG of it)."""

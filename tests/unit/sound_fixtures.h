@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "backend/headless/headless.h"
+#include "platform/sound/sound.h"
+#include "tests/support/program_runner.h"
+
 namespace soundtest {
 
 inline void put16le(std::string& s, unsigned v)
@@ -271,5 +277,29 @@ inline void save_wav(const std::filesystem::path& path, const std::vector<int16_
     std::vector<int> v(s.begin(), s.end());
     write_file(path, wav_bytes(rate, 2, 16, v));
 }
+
+// A test of the sound kit: a fresh headless output and a folder for the
+// test's files; the kit is shut down afterwards.
+class KitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::reset();
+        dir = qlxtest::make_temp_dir("sound");
+    }
+    void TearDown() override
+    {
+        sound::shutdown();
+        headless::reset();
+    }
+    // Writes a file of the test's folder; its path.
+    std::string put(const std::string& name, const std::string& content)
+    {
+        const auto path = dir / name;
+        write_file(path, content);
+        return path.string();
+    }
+    std::filesystem::path dir;
+};
 
 } // namespace soundtest

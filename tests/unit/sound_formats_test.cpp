@@ -22,26 +22,7 @@ const uint8_t* bytes(const std::string& s)
     return reinterpret_cast<const uint8_t*>(s.data());
 }
 
-class SoundFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        headless::reset();
-        dir = qlxtest::make_temp_dir("sound");
-    }
-    void TearDown() override
-    {
-        sound::shutdown();
-        headless::reset();
-    }
-    std::string put(const std::string& name, const std::string& content)
-    {
-        const auto path = dir / name;
-        write_file(path, content);
-        return path.string();
-    }
-    std::filesystem::path dir;
-};
+class SoundFiles : public KitTest {};
 
 } // namespace
 

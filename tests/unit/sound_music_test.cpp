@@ -14,26 +14,22 @@ using namespace soundtest;
 
 namespace {
 
-class Music : public ::testing::Test {
+class Music : public KitTest {
 protected:
     void SetUp() override
     {
-        headless::reset();
-        dir = qlxtest::make_temp_dir("music");
+        KitTest::SetUp();
         ASSERT_NE(SBSetUp(), 0);
         GoVarmint();
     }
     void TearDown() override
     {
-        sound::shutdown();
+        KitTest::TearDown();
         sound::set_soundfont_paths(sound::standard_soundfont_paths());
-        headless::reset();
     }
     std::string put(const std::string& content)
     {
-        const auto path = dir / ("m" + std::to_string(++n) + ".mus");
-        write_file(path, content);
-        return path.string();
+        return KitTest::put("m" + std::to_string(++n) + ".mus", content);
     }
     midi* tune(const std::string& content)
     {
@@ -63,7 +59,6 @@ protected:
     static Heard heard() { return Heard{headless::audio_capture()}; }
     static size_t ms(double t) { return static_cast<size_t>(t * 44.1); }
 
-    std::filesystem::path dir;
     int n = 0;
 };
 

@@ -13,24 +13,12 @@ using namespace soundtest;
 
 namespace {
 
-class SoundOutput : public ::testing::Test {
+class SoundOutput : public KitTest {
 protected:
-    void SetUp() override
-    {
-        headless::reset();
-        dir = qlxtest::make_temp_dir("sound");
-    }
-    void TearDown() override
-    {
-        sound::shutdown();
-        headless::reset();
-    }
     // A loaded effect of the file content, with its length.
     uint8_t* wave(const std::string& content, uint32_t* length)
     {
-        const auto path = dir / ("w" + std::to_string(++n) + ".dat");
-        write_file(path, content);
-        return LoadWave(path.string().c_str(), length);
+        return LoadWave(put("w" + std::to_string(++n) + ".dat", content).c_str(), length);
     }
     // A constant level: easy to add up.
     static std::string level_wav(int value, double seconds, int rate = 44100)
@@ -41,7 +29,6 @@ protected:
     static size_t heard_frames() { return headless::audio_capture().size() / 2; }
     static Heard heard() { return Heard{headless::audio_capture()}; }
 
-    std::filesystem::path dir;
     int n = 0;
 };
 
