@@ -26,22 +26,11 @@
 #include "platform/runtime.h"
 #include "tests/play/game_fixture.h"
 
+#include "bench/board.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-void board_in_memory()
-{
-    using namespace qlx;
-    pit = strarrayalloc(10, 10);
-    newpit = strarrayalloc(10, 10);
-    boxdata = rastalloc(28, CELL_BLOCK);
-    auto letters = game_fixture::letter_file();
-    for (int i = 0; i < 28; ++i) std::memcpy(boxdata[i], letters.data() + i * CELL_BLOCK, CELL_BLOCK);
-    boxbackground = static_cast<RasterBlock*>(Fortify_malloc(CELL_BLOCK));
-    worddata = static_cast<dictionary*>(Fortify_malloc(26 * sizeof(dictionary)));
-    std::memset(worddata, 0, 26 * sizeof(dictionary));
-}
 
 // One letter falling pixels pixels onto a letter in column 5, row 6; the
 // real time from the start of the fall loop to the landing, in ms.

@@ -20,6 +20,8 @@
 #include "platform/sound/sound.h"
 #include "tests/play/game_fixture.h"
 
+#include "bench/board.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,19 +42,11 @@ void reset_all()
     qlx::reset_game_state();
 }
 
-void board_in_memory()
+// The board with a letter at the start cell and the countdown running.
+void turn_board()
 {
     using namespace qlx;
-    pit = strarrayalloc(10, 10);
-    newpit = strarrayalloc(10, 10);
-    boxdata = rastalloc(28, CELL_BLOCK);
-    auto letters = game_fixture::letter_file();
-    for (int i = 0; i < 28; ++i) std::memcpy(boxdata[i], letters.data() + i * CELL_BLOCK, CELL_BLOCK);
-    boxbackground = static_cast<RasterBlock*>(Fortify_malloc(CELL_BLOCK));
-    crusherbackground2 = static_cast<RasterBlock*>(Fortify_malloc(CELL_BLOCK));
-    std::memcpy(crusherbackground2, boxdata[0], CELL_BLOCK);
-    worddata = static_cast<dictionary*>(Fortify_malloc(26 * sizeof(dictionary)));
-    std::memset(worddata, 0, 26 * sizeof(dictionary));
+    board_in_memory();
     res640();
     col = 5;
     row = 1;
@@ -70,7 +64,7 @@ void bench_fall(const char* what, int (*fall)(uint8_t), int pixels)
     headless::reset();
     headless::set_time_limit_ms(uint64_t{1} << 40);
     reset_all();
-    board_in_memory();
+    turn_board();
     const int calls = 200000;
     const uint64_t v0 = headless::now_us();
     const auto t0 = clock_type::now();
