@@ -42,5 +42,8 @@ void reset_menu_state();
 // Small helpers shared by the introduction and the menus.
 void loadpalette(const char* pcxfilename);  // a picture's palette, converted and loaded
 void discardkeys();                          // every waiting console key thrown away
+// Stops the music and starts piece from its beginning; an absent piece
+// (one that did not load) leaves the music stopped.
+void restartmusic(modpiece* piece);
 
 } // namespace qlx::intro

@@ -95,13 +95,8 @@ void mainmenu()
             stop_sound();
             leave(3);
         case '1':
-            if (nsound == 0) {
-                ModCommand(v_stop);
-                if (modfile3) {
-                    mod_data = modfile3;
-                    ModCommand(v_play);
-                }
-            }
+            if (nsound == 0)
+                restartmusic(modfile3);
             fadeout(2);
             dos::delay(2000);
             if (soundcard == 1)

@@ -42,6 +42,15 @@ void discardkeys()
         dos::getch();
 }
 
+void restartmusic(modpiece* piece)
+{
+    ModCommand(v_stop);
+    if (piece) {
+        mod_data = piece;
+        ModCommand(v_play);
+    }
+}
+
 // A settings file that cannot be read or written ends the launcher; the
 // sound kit goes down first if it was started.
 static void settings_failure_cleanup()
@@ -228,13 +237,8 @@ int qlxintro_main(int argc, char** argv)
             ModCommand(v_play);
         }
         democredits();
-        if (nsound == 0) {
-            ModCommand(v_stop);
-            if (modfile2) {
-                mod_data = modfile2;
-                ModCommand(v_play);
-            }
-        }
+        if (nsound == 0)
+            restartmusic(modfile2);
         fadeout(1);
         showgraphic();
         discardkeys();
