@@ -27,6 +27,18 @@ std::string picture(int w, int h, uint8_t colour)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The launcher with the introduction, on the shipped data (linked, never
+// written).
+qlxtest::RunOptions whole_intro_on_shipped_data()
+{
+    qlxtest::RunOptions o;
+    o.args = {"\xff"};
+    o.reset = qlx::reset_launcher_state;
+    o.seed_dir = QLX_DATA_DIR;
+    o.link_seed = true;
+    return o;
+}
+
 uint64_t returned_at_ms;
 uint8_t shot[480][640];
 
@@ -137,11 +149,7 @@ TEST_F(Intro, WholeIntroductionWithTheShippedDataOnTheVirtualClock)
     headless::key_press(0x39, 52600);   // during the closing picture's fade-in
     headless::key_press(0x39, 53000);
     headless::key_press(0x01, 54000);
-    qlxtest::RunOptions o;
-    o.args = {"\xff"};
-    o.reset = qlx::reset_launcher_state;
-    o.seed_dir = QLX_DATA_DIR;
-    o.link_seed = true;
+    qlxtest::RunOptions o = whole_intro_on_shipped_data();
     o.copy_anyway = {"quillax.cfg"};
     qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
     EXPECT_EQ(r.exit_code, 3);
@@ -209,11 +217,7 @@ IntroMusic run_with_music(const std::string& saved)
     headless::reset();
     headless::key_press(0x39, 53000);
     headless::key_press(0x01, 56000);
-    qlxtest::RunOptions o;
-    o.args = {"\xff"};
-    o.reset = qlx::reset_launcher_state;
-    o.seed_dir = QLX_DATA_DIR;
-    o.link_seed = true;
+    qlxtest::RunOptions o = whole_intro_on_shipped_data();
     o.files = {{"quillax.cfg", saved},
                {"qlxmus.mus", soundtest::held_note_mod(428)},
                {"qlxmus2.mus", soundtest::held_note_mod(214)}};

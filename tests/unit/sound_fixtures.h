@@ -278,6 +278,14 @@ inline void save_wav(const std::filesystem::path& path, const std::vector<int16_
     write_file(path, wav_bytes(rate, 2, 16, v));
 }
 
+// good with the bytes at offset at replaced by with: a damaged file.
+inline std::string patched(const std::string& good, size_t at, const std::string& with)
+{
+    std::string s = good;
+    s.replace(at, with.size(), with);
+    return s;
+}
+
 // A test of the sound kit: a fresh headless output and a folder for the
 // test's files; the kit is shut down afterwards.
 class KitTest : public ::testing::Test {

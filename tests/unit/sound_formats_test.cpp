@@ -67,25 +67,20 @@ TEST(WaveFile, SkipsOtherChunksAndDropsAPartialFrame)
 TEST(WaveFile, RefusesWhatIsNotPlayablePcm)
 {
     const std::string good = wav_bytes(22050, 1, 16, {1, 2, 3, 4, 5, 6});
-    auto patched = [&](size_t at, const std::string& with) {
-        std::string s = good;
-        s.replace(at, with.size(), with);
-        return s;
-    };
     struct Case {
         const char* what;
         std::string file;
     } cases[] = {
         {"empty", ""},
-        {"not RIFF", patched(0, "RIFX")},
-        {"not WAVE", patched(8, "AVI ")},
-        {"compressed", patched(20, std::string("\x02\x00", 2))},
-        {"24-bit", patched(34, std::string("\x18\x00", 2))},
-        {"three channels", patched(22, std::string("\x03\x00", 2))},
+        {"not RIFF", patched(good, 0, "RIFX")},
+        {"not WAVE", patched(good, 8, "AVI ")},
+        {"compressed", patched(good, 20, std::string("\x02\x00", 2))},
+        {"24-bit", patched(good, 34, std::string("\x18\x00", 2))},
+        {"three channels", patched(good, 22, std::string("\x03\x00", 2))},
         {"data cut short", good.substr(0, good.size() - 3)},
         {"header cut short", good.substr(0, 30)},
         {"no data chunk", good.substr(0, 36)},
-        {"huge chunk length", patched(40, "\xff\xff\xff\x7f")},
+        {"huge chunk length", patched(good, 40, "\xff\xff\xff\x7f")},
     };
     for (const Case& c : cases) {
         Pcm pcm;
@@ -146,25 +141,20 @@ TEST(MidiFile, KeepsSystemExclusiveWithoutItsFraming)
 TEST(MidiFile, RefusesDamagedFiles)
 {
     const std::string good = click_tune();
-    auto patched = [&](size_t at, const std::string& with) {
-        std::string s = good;
-        s.replace(at, with.size(), with);
-        return s;
-    };
     struct Case {
         const char* what;
         std::string file;
     } cases[] = {
         {"empty", ""},
-        {"not MIDI", patched(0, "RIFF")},
-        {"type 2", patched(8, std::string("\x00\x02", 2))},
-        {"type 0 with two tracks", patched(10, std::string("\x00\x02", 2))},
+        {"not MIDI", patched(good, 0, "RIFF")},
+        {"type 2", patched(good, 8, std::string("\x00\x02", 2))},
+        {"type 0 with two tracks", patched(good, 10, std::string("\x00\x02", 2))},
         {"missing track", [] {
              std::string s = smf(1, {end_of_track(0)});
              s[11] = 2;
              return s;
          }()},
-        {"zero division", patched(12, std::string("\x00\x00", 2))},
+        {"zero division", patched(good, 12, std::string("\x00\x00", 2))},
         {"track cut short", good.substr(0, good.size() - 5)},
         {"header cut short", good.substr(0, 12)},
         {"data without status", smf(0, {ev(0, {0x40, 0x40}) + end_of_track(0)})},
