@@ -31,16 +31,19 @@ std::atomic<bool> watching{false};
 std::atomic<int64_t> first_sound_ns{0};
 int output_rate = 44100;
 
-int64_t now_ns() {
+int64_t now_ns()
+{
     return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now().time_since_epoch()).count();
 }
 
-void put(std::string& s, uint32_t v, int bytes) {
+void put(std::string& s, uint32_t v, int bytes)
+{
     for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // 50 ms of a 440 Hz tone, 22050 Hz mono 16-bit.
-std::string tone_wave() {
+std::string tone_wave()
+{
     std::string data;
     for (int i = 0; i < 1102; ++i) {
         const double v = 8000 * std::sin(2 * M_PI * 440 * i / 22050.0);
@@ -61,7 +64,8 @@ std::string tone_wave() {
     return s + data;
 }
 
-void fill(int16_t* out, int frames) {
+void fill(int16_t* out, int frames)
+{
     sound::mix(out, frames);
     if (!watching.load()) return;
     for (int i = 0; i < frames * 2; ++i) {
@@ -73,7 +77,8 @@ void fill(int16_t* out, int frames) {
     }
 }
 
-int bench(int, char**) {
+int bench(int, char**)
+{
     const std::filesystem::path wav = std::filesystem::temp_directory_path() / "qlx-bench-effect.wav";
     std::ofstream(wav, std::ios::binary) << tone_wave();
     uint32_t length = 0;
@@ -86,7 +91,7 @@ int bench(int, char**) {
     GoVarmint();
     plat::Backend& b = plat::backend();
     output_rate = 44100;
-    const int frames = 512;   // what the kit asks for at this rate
+    const int frames = 512; // what the kit asks for at this rate
     if (!b.audio_open(output_rate, frames, false, fill)) {
         std::printf("cannot open the audio output again\n");
         return 2;
@@ -104,7 +109,7 @@ int bench(int, char**) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         if (first_sound_ns.load() != 0) ms.push_back((first_sound_ns.load() - t0) / 1e6);
         watching = false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));   // the effect ends
+        std::this_thread::sleep_for(std::chrono::milliseconds(80)); // the effect ends
     }
     b.audio_close();
     SBCleanUp();
@@ -124,7 +129,8 @@ int bench(int, char**) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (!std::getenv("SDL_AUDIODRIVER")) {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);

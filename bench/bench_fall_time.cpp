@@ -44,7 +44,7 @@ double fall_ms(int level, int pixels)
     nsound = 1;
     bombflag = 0;
     wildflag = 0;
-    bonussetting = 3;   // the countdown is drawn at every step, as in a game
+    bonussetting = 3; // the countdown is drawn at every step, as in a game
     std::memcpy(timebonus, bonustable[2], sizeof timebonus);
     startbonus = static_cast<int32_t>(dos::time(nullptr));
     col = 5;

@@ -12,14 +12,14 @@
 int main()
 {
     std::vector<void*> blocks;
-    for (int i = 0; i < 2; ++i) {                                // pit and newpit
+    for (int i = 0; i < 2; ++i) { // pit and newpit
         blocks.push_back(Fortify_malloc(10 * sizeof(void*)));
         for (int c = 0; c < 10; ++c) blocks.push_back(Fortify_malloc(10));
     }
-    blocks.push_back(Fortify_malloc(28 * sizeof(void*)));        // letter images
+    blocks.push_back(Fortify_malloc(28 * sizeof(void*))); // letter images
     for (int i = 0; i < 28; ++i) blocks.push_back(Fortify_malloc(1604));
-    for (int i = 0; i < 26; ++i) blocks.push_back(Fortify_malloc(350 * 5));   // word lists
-    for (int i = 0; i < 8; ++i) blocks.push_back(Fortify_malloc(40000));      // effects, music
+    for (int i = 0; i < 26; ++i) blocks.push_back(Fortify_malloc(350 * 5)); // word lists
+    for (int i = 0; i < 8; ++i) blocks.push_back(Fortify_malloc(40000));    // effects, music
     std::printf("%zu blocks, %zu bytes\n", fortify::live_blocks(), fortify::live_bytes());
 
     volatile int sink = 0;

@@ -16,23 +16,25 @@
 
 namespace {
 
-double seconds(clockid_t clock) {
+double seconds(clockid_t clock)
+{
     timespec ts{};
     clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 struct LoopFigures {
-    double cpu_share = 0;      // per cent of one core
+    double cpu_share = 0; // per cent of one core
     long passes = 0;
-    long ms_seen = 0;          // millisecond steps observed
-    long ms_skipped = 0;       // steps that came more than 1 ms after the last seen one
-    double max_gap_ms = 0;     // longest wall time between two passes
+    long ms_seen = 0;      // millisecond steps observed
+    long ms_skipped = 0;   // steps that came more than 1 ms after the last seen one
+    double max_gap_ms = 0; // longest wall time between two passes
 };
 
 // One pass: the clock read and the eleven key queries of the falling loop;
 // with fall, every 10 ms a small redraw and one retrace wait per fall step.
-LoopFigures run_loop(double duration, bool fall) {
+LoopFigures run_loop(double duration, bool fall)
+{
     LoopFigures f;
     const double wall0 = seconds(CLOCK_MONOTONIC);
     const double cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -75,14 +77,16 @@ LoopFigures run_loop(double duration, bool fall) {
     return f;
 }
 
-void print(const char* name, const LoopFigures& f, bool fall) {
-    std::printf("%-28s CPU %5.2f %% of one core, %ld passes, %ld ms steps seen", name, f.cpu_share,
-                f.passes, f.ms_seen);
+void print(const char* name, const LoopFigures& f, bool fall)
+{
+    std::printf("%-28s CPU %5.2f %% of one core, %ld passes, %ld ms steps seen", name, f.cpu_share, f.passes,
+                f.ms_seen);
     if (!fall) std::printf(", %ld seen late, longest gap %.2f ms", f.ms_skipped, f.max_gap_ms);
     std::printf("\n");
 }
 
-int bench(int argc, char** argv) {
+int bench(int argc, char** argv)
+{
     const double duration = argc > 1 ? std::atof(argv[1]) : 3.0;
     if (!res640()) {
         std::printf("no display: run under xvfb-run or with SDL_VIDEODRIVER=dummy\n");

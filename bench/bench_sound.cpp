@@ -52,10 +52,7 @@ void put32(std::string& s, uint32_t v, bool big)
     }
 }
 
-void write(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+void write(const std::filesystem::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 std::string wave_file(int rate, const std::vector<int16_t>& stereo)
 {
@@ -71,8 +68,7 @@ std::string wave_file(int rate, const std::vector<int16_t>& stereo)
     put16(s, 16, false);
     s += "data";
     put32(s, static_cast<uint32_t>(stereo.size() * 2), false);
-    for (int16_t v : stereo)
-        put16(s, static_cast<uint16_t>(v), false);
+    for (int16_t v : stereo) put16(s, static_cast<uint16_t>(v), false);
     return s;
 }
 
@@ -94,10 +90,8 @@ void varlen(std::string& s, uint32_t v)
     char b[5];
     int n = 0;
     b[n++] = static_cast<char>(v & 0x7F);
-    while (v >>= 7)
-        b[n++] = static_cast<char>(0x80 | (v & 0x7F));
-    while (n)
-        s += b[--n];
+    while (v >>= 7) b[n++] = static_cast<char>(0x80 | (v & 0x7F));
+    while (n) s += b[--n];
 }
 
 // Eight bars at 140 beats a minute: four-note chords on strings, a bass
@@ -107,10 +101,9 @@ std::string busy_tune()
     std::string t;
     auto evt = [&](uint32_t delta, std::initializer_list<int> bytes) {
         varlen(t, delta);
-        for (int b : bytes)
-            t += static_cast<char>(b);
+        for (int b : bytes) t += static_cast<char>(b);
     };
-    evt(0, {0xFF, 0x51, 3, 0x06, 0x8A, 0x1B});   // 428571 us a beat
+    evt(0, {0xFF, 0x51, 3, 0x06, 0x8A, 0x1B}); // 428571 us a beat
     evt(0, {0xC0, 0});
     evt(0, {0xC1, 48});
     evt(0, {0xC2, 33});
@@ -118,8 +111,7 @@ std::string busy_tune()
     uint32_t pending = 0;
     for (int bar = 0; bar < 8; ++bar) {
         const int* c = chords[bar % 4];
-        for (int k = 0; k < 4; ++k)
-            evt(k == 0 ? pending : 0, {0x91, c[k], 70});
+        for (int k = 0; k < 4; ++k) evt(k == 0 ? pending : 0, {0x91, c[k], 70});
         pending = 0;
         evt(0, {0x92, c[0] - 24, 90});
         for (int e = 0; e < 8; ++e) {
@@ -128,8 +120,7 @@ std::string busy_tune()
             evt(240, {0x80, c[e % 4] + 12, 0});
             evt(0, {0x89, e % 2 ? 42 : (e % 4 ? 38 : 36), 0});
         }
-        for (int k = 0; k < 4; ++k)
-            evt(0, {0x81, c[k], 0});
+        for (int k = 0; k < 4; ++k) evt(0, {0x81, c[k], 0});
         evt(0, {0x82, c[0] - 24, 0});
     }
     evt(0, {0xFF, 0x2F, 0});
@@ -183,15 +174,14 @@ double mix_cost(double seconds, int rate)
     std::vector<int16_t> buf(512 * 2);
     const long blocks = std::lround(seconds * rate / 512);
     const double t0 = thread_seconds();
-    for (long b = 0; b < blocks; ++b)
-        sound::mix(buf.data(), 512);
+    for (long b = 0; b < blocks; ++b) sound::mix(buf.data(), 512);
     return thread_seconds() - t0;
 }
 
 void report(const char* what, double cpu, double seconds)
 {
-    std::printf("%-34s %8.2f ms CPU per second of audio  (%5.2f %% of one core)\n", what,
-                1000 * cpu / seconds, 100 * cpu / seconds);
+    std::printf("%-34s %8.2f ms CPU per second of audio  (%5.2f %% of one core)\n", what, 1000 * cpu / seconds,
+                100 * cpu / seconds);
 }
 
 } // namespace
@@ -234,11 +224,9 @@ int main(int argc, char** argv)
     const double t_load = thread_seconds();
     midi* tune = LoadMidi(midi_file.c_str(), err);
     const double midi_load = thread_seconds() - t_load;
-    if (!tune)
-        std::printf("MIDI %s: %s\n", midi_file.c_str(), err);
+    if (!tune) std::printf("MIDI %s: %s\n", midi_file.c_str(), err);
     modpiece* piece = LoadMod(mod_file.c_str(), err);
-    if (!piece)
-        std::printf("MOD %s: %s\n", mod_file.c_str(), err);
+    if (!piece) std::printf("MOD %s: %s\n", mod_file.c_str(), err);
     std::printf("output %d Hz, 512-frame buffers (%.1f ms); %.0f s of audio each\n", rate, 512000.0 / rate, seconds);
     std::printf("%-34s %8.1f ms (soundfont included)\n", "loading the MIDI tune", 1000 * midi_load);
 

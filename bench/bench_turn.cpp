@@ -53,7 +53,7 @@ void turn_board()
     pixelcol = 200;
     pixelrow = 40;
     nsound = 1;
-    bonussetting = 3;   // the countdown runs
+    bonussetting = 3; // the countdown runs
     std::memcpy(timebonus, bonustable[2], sizeof timebonus);
     startbonus = static_cast<int32_t>(dos::time(nullptr));
 }
@@ -69,7 +69,7 @@ void bench_fall(const char* what, int (*fall)(uint8_t), int pixels)
     const uint64_t v0 = headless::now_us();
     const auto t0 = clock_type::now();
     for (int i = 0; i < calls; ++i) {
-        if (pixelrow + pixels >= 400) {   // back to the top before it lands
+        if (pixelrow + pixels >= 400) { // back to the top before it lands
             spriteput(SET, 15, pixelcol, pixelrow, boxbackground);
             pixelrow = 40;
             row = 1;
@@ -83,7 +83,7 @@ void bench_fall(const char* what, int (*fall)(uint8_t), int pixels)
     reset_all();
 }
 
-int landed = 0;   // pieces that came to rest in the last game
+int landed = 0; // pieces that came to rest in the last game
 
 int play(int argc, char** argv)
 {
@@ -142,8 +142,7 @@ void bench_turns()
     game /= runs;
     std::printf("%-40s %8.1f us real, %6llu ms virtual, %d turns (exit %d)\n", "game of fast-dropped turns", game,
                 static_cast<unsigned long long>(vms), landed, code);
-    if (landed > 0)
-        std::printf("%-40s %8.1f us real per turn\n", "one fast-dropped turn", (game - startup) / landed);
+    if (landed > 0) std::printf("%-40s %8.1f us real per turn\n", "one fast-dropped turn", (game - startup) / landed);
 
     // No keys: one letter falls the whole pit at level 0, then Esc.
     double slow = 0;

@@ -85,7 +85,7 @@ int main()
         qlx::pit[5][5] = 'S';
         qlx::col = 6;
         qlx::row = 6;
-        qlx::playerwords = 1;   // no level change inside the run
+        qlx::playerwords = 1; // no level change inside the run
         qlx::check_horiz();
     });
     return 0;

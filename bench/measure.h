@@ -7,7 +7,7 @@
 template <typename F>
 void measure(const char* what, int calls, F f)
 {
-    f();   // warm up
+    f(); // warm up
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < calls; ++i) f();
     const auto t1 = std::chrono::steady_clock::now();

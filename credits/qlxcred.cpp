@@ -18,8 +18,7 @@ void centertext(int16_t bcolor, int16_t fcolor, const char* textstring)
 {
     int n = static_cast<int>(std::strlen(textstring));
     int p = 40 - n / 2;
-    for (int i = 0; i < p; ++i)
-        dos::cprintf("%c", ' ');
+    for (int i = 0; i < p; ++i) dos::cprintf("%c", ' ');
     dos::textcolor(fcolor);
     dos::textbackground(bcolor);
     dos::cprintf("%s\r\n", textstring);
@@ -52,8 +51,7 @@ int qlxcred_main(int, char**)
 
     dos::textcolor(7);
     dos::textbackground(0);
-    for (int i = 0; i < 3; ++i)
-        dos::cprintf("%s\r\n", "");
+    for (int i = 0; i < 3; ++i) dos::cprintf("%s\r\n", "");
     dos::cprintf("\r\n");
 
     centertext(7, 10, kSignOff);

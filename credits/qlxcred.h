@@ -7,4 +7,4 @@ namespace qlx {
 int qlxcred_main(int argc, char** argv);
 // One line, centred on the 80-column console, in its own colours.
 void centertext(int16_t bcolor, int16_t fcolor, const char* textstring);
-}
+} // namespace qlx

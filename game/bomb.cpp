@@ -40,10 +40,7 @@ void draw_cell(int16_t c, int16_t r, uint8_t value)
 // The bomb either hangs in the air (it falls only with Down) or already lies
 // in its cell, having come to rest through the small falls that follow the
 // sideways moves; then it explodes where it lies.
-bool bomb_lies_in_its_cell()
-{
-    return pixelrow % 40 == 0 && pit[col - 1][row - 1] == BOMB;
-}
+bool bomb_lies_in_its_cell() { return pixelrow % 40 == 0 && pit[col - 1][row - 1] == BOMB; }
 
 } // namespace
 
@@ -61,7 +58,7 @@ void explodeselect(int16_t pickc, int16_t pickr, int16_t x, int16_t y)
     std::FILE* in = std::fopen("explo.dat", "rb");
     if (in == nullptr) {
         blows(400);
-        return;                      // no frame for this cell
+        return; // no frame for this cell
     }
     if (std::fseek(in, filepos[frame], SEEK_SET) != 0) blows(400);
     if (std::ftell(in) != filepos[frame]) blows(460);

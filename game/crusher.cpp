@@ -40,11 +40,9 @@ int askabort(const char* msgpcxfile)
     int answer = 0;
 
     dos::flush_typeahead();
-    while (ReadNextChar() != 0) {
-    }
+    while (ReadNextChar() != 0) {}
     // A Down still held from the last fast fall is not an answer.
-    while (down_held()) {
-    }
+    while (down_held()) {}
 
     pcxput(SET, 40, 40, msgpcxfile);
 

@@ -33,10 +33,7 @@ constexpr int WORDTEMP_SIZE = 5;
     dos::exit(1);
 }
 
-char* obtain_wordtemp()
-{
-    return static_cast<char*>(Fortify_malloc(WORDTEMP_SIZE));
-}
+char* obtain_wordtemp() { return static_cast<char*>(Fortify_malloc(WORDTEMP_SIZE)); }
 
 bool is_lower(int c) { return c >= 'a' && c <= 'z'; }
 
@@ -45,14 +42,14 @@ bool is_lower(int c) { return c >= 'a' && c <= 'z'; }
 // -1 when nothing more can be read.
 int read_line(FILE* f, char* wordtemp)
 {
-    int len = 0;        // characters of the line seen, line end excluded
+    int len = 0; // characters of the line seen, line end excluded
     bool valid = true;
     int pending_cr = 0; // a CR waits to be judged: line end when LF follows
     std::memset(wordtemp, 0, WORDTEMP_SIZE);
     int c = std::fgetc(f);
     if (c == EOF) return -1;
     for (; c != EOF && c != '\n'; c = std::fgetc(f)) {
-        if (pending_cr) {   // a CR inside the line
+        if (pending_cr) { // a CR inside the line
             valid = false;
             pending_cr = 0;
         }
@@ -130,9 +127,6 @@ int16_t check_word(const char* checkword)
     return 0;
 }
 
-void reset_dictionary_vars()
-{
-    worddata = nullptr;
-}
+void reset_dictionary_vars() { worddata = nullptr; }
 
 } // namespace qlx

@@ -3,7 +3,7 @@
 #include <cstdint>
 namespace qlx {
 
-constexpr int MAXWORDS = 350;   // slots of one record
+constexpr int MAXWORDS = 350; // slots of one record
 
 // The words of one initial letter: slots 0..numwords-1 in file order, each a
 // zero-terminated word of at most four lower-case letters.
@@ -21,4 +21,4 @@ void resetdictionary();
 void load_dictionary();
 int16_t check_word(const char* checkword);
 void reset_dictionary_vars();
-}
+} // namespace qlx

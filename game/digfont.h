@@ -6,7 +6,7 @@ namespace qlx {
 // glyphs of 16 rows (one byte a row, leftmost pixel in the top bit). Only
 // '0'..'9' have pixels.
 constexpr size_t DIGFONT_SIZE = 2 + 256 * 16;
-extern const unsigned char* const digfont;   // DIGFONT_SIZE bytes
+extern const unsigned char* const digfont; // DIGFONT_SIZE bytes
 // Makes the digit font the graphics kit's current font.
 int digfunc();
-}
+} // namespace qlx

@@ -15,10 +15,7 @@ namespace qlx {
 
 const int16_t timelimit[10] = {50, 47, 39, 31, 23, 18, 15, 10, 5, 1};
 
-int16_t fall_interval(int16_t level)
-{
-    return (level >= 0 && level < 10) ? timelimit[level] : 1;
-}
+int16_t fall_interval(int16_t level) { return (level >= 0 && level < 10) ? timelimit[level] : 1; }
 
 namespace {
 
@@ -54,8 +51,7 @@ int move_loop(uint8_t piece)
         if (IsKeyReallyPressed(KEY_ESC)) return QUIT;
 
         if (piece != '[') {
-            while (ReadNextChar() != 0) {
-            }
+            while (ReadNextChar() != 0) {}
         } else {
             int16_t wildch = ReadNextChar();
             if (wildch != 0) {

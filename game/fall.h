@@ -7,6 +7,6 @@ constexpr int QUIT = 113;
 // Fall interval in milliseconds for levels 0 to 9; 1 from level 10 on.
 extern const int16_t timelimit[10];
 int16_t fall_interval(int16_t level);
-int move_loop(uint8_t piece);                   // LANDED or QUIT
+int move_loop(uint8_t piece);                      // LANDED or QUIT
 int move_letter(int16_t direction, uint8_t piece); // LANDED or 0
-}
+} // namespace qlx

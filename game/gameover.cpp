@@ -13,13 +13,15 @@ namespace qlx {
 
 namespace {
 
-void read_key() {
+void read_key()
+{
     if (dos::getch() == 0) dos::getch();
 }
 
 } // namespace
 
-void lose_game() {
+void lose_game()
+{
     UnSetGameKeys();
     pcxput(SET, 40, 150, "gameover.pic");
     if (soundcard == 1) MidiCommand(v_stop);

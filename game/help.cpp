@@ -74,8 +74,7 @@ void helpscreen()
     palset(pcxpal, 0, 255);
     pcxput(SET, 0, 0, "helpscr.pic");
 
-    while (!IsKeyReallyPressed(KEY_ENTER)) {
-    }
+    while (!IsKeyReallyPressed(KEY_ENTER)) {}
 
     if (kept.empty())
         pcxput(SET, 0, 0, SAVED_SCREEN);
@@ -87,8 +86,7 @@ void switchsound()
 {
     if (soundcard != 0) nsound = nsound == 1 ? 0 : 1;
     dos::delay(100);
-    while (IsKeyReallyPressed(KEY_F2)) {
-    }
+    while (IsKeyReallyPressed(KEY_F2)) {}
 }
 
 void switchmusic()
@@ -101,8 +99,7 @@ void switchmusic()
         MidiCommand(v_stop);
     }
     dos::delay(100);
-    while (IsKeyReallyPressed(KEY_F3)) {
-    }
+    while (IsKeyReallyPressed(KEY_F3)) {}
 }
 
 void changepattern()

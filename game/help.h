@@ -8,4 +8,4 @@ void switchsound();
 void switchmusic();
 void changepattern();
 void reset_help_vars();
-}
+} // namespace qlx

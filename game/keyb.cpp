@@ -41,16 +41,16 @@ struct ExtendedKey {
 
 // The keys announced with a prefix byte; 0 means "ignore the byte".
 constexpr ExtendedKey extended_keys[] = {
-    {0x1C, 119}, {0x1D, 120}, {0x2A, 0},   {0x35, 122}, {0x37, 121}, {0x38, 123},
-    {0x45, 124}, {0x47, 125}, {0x48, 126}, {0x49, 127}, {0x4B, 128}, {0x4D, 129},
-    {0x4F, 130}, {0x50, 131}, {0x51, 132}, {0x52, 133}, {0x53, 134},
+    {0x1C, 119}, {0x1D, 120}, {0x2A, 0},   {0x35, 122}, {0x37, 121}, {0x38, 123}, {0x45, 124}, {0x47, 125}, {0x48, 126},
+    {0x49, 127}, {0x4B, 128}, {0x4D, 129}, {0x4F, 130}, {0x50, 131}, {0x51, 132}, {0x52, 133}, {0x53, 134},
 };
 
 constexpr int SCAN_TABLE_SIZE = 134;
 using ScanTable = std::array<uint8_t, SCAN_TABLE_SIZE>;
 
 // The characters typed by the unprefixed keys, by make code; 0 types nothing.
-constexpr ScanTable make_scan_table(bool shifted) {
+constexpr ScanTable make_scan_table(bool shifted)
+{
     ScanTable t{};
     auto put = [&](int first, const char* lower, const char* upper) {
         const char* text = shifted ? upper : lower;
@@ -79,13 +79,15 @@ bool valid_key(int16_t code) { return code >= 0 && code < NUM_KEYS; }
 
 // Reads a press flag and clears it in one step, so that a press recorded by
 // the handler between the read and the clear cannot be lost.
-uint8_t take_press_flag(int16_t code) {
+uint8_t take_press_flag(int16_t code)
+{
     return __atomic_exchange_n(&WasPressed[code], static_cast<uint8_t>(0), __ATOMIC_SEQ_CST);
 }
 
 // Lets the handler run for pending bytes, then sounds any bell it asked for
 // (the handler itself never writes output).
-void poll_keyboard() {
+void poll_keyboard()
+{
     dos::service_interrupts();
     while (KeyBellPending != 0) {
         __atomic_fetch_sub(&KeyBellPending, static_cast<uint8_t>(1), __ATOMIC_SEQ_CST);
@@ -93,8 +95,9 @@ void poll_keyboard() {
     }
 }
 
-void key_down(int code, bool types) {
-    if (KeyStatus[code] != 0) return;   // auto-repeat
+void key_down(int code, bool types)
+{
+    if (KeyStatus[code] != 0) return; // auto-repeat
     KeyStatus[code] = 1;
     WasPressed[code] = 1;
     if (!types) return;
@@ -102,8 +105,7 @@ void key_down(int code, bool types) {
     const int16_t head = KeyHeadIdx;
     const int16_t next = static_cast<int16_t>((head + 1) % RING_SIZE);
     if (next == KeyTailIdx) {
-        if (KeyBellPending != 0xFF)
-            __atomic_fetch_add(&KeyBellPending, static_cast<uint8_t>(1), __ATOMIC_SEQ_CST);
+        if (KeyBellPending != 0xFF) __atomic_fetch_add(&KeyBellPending, static_cast<uint8_t>(1), __ATOMIC_SEQ_CST);
         return;
     }
     const bool shift = KeyStatus[42] || KeyStatus[54];
@@ -114,11 +116,12 @@ void key_down(int code, bool types) {
     __atomic_store_n(&KeyHeadIdx, next, __ATOMIC_RELEASE);
 }
 
-void handle_byte(uint8_t byte) {
+void handle_byte(uint8_t byte)
+{
     if (KeyCount != 0) {
         const int16_t left = static_cast<int16_t>(KeyCount - 1);
         KeyCount = left;
-        if (left != 0) return;          // first byte after E1h
+        if (left != 0) return; // first byte after E1h
         int code = byte & 0x7F;
         for (const ExtendedKey& k : extended_keys) {
             if (k.byte == code) {
@@ -145,13 +148,14 @@ void handle_byte(uint8_t byte) {
         KeyStatus[byte & 0x7F] = 0;
         return;
     }
-    if (byte == 0) return;              // no key has code 0
+    if (byte == 0) return; // no key has code 0
     key_down(byte, true);
 }
 
 } // namespace
 
-void KeyBdHandler() {
+void KeyBdHandler()
+{
     const uint8_t byte = dos::inportb(KEY_DATA_PORT);
     const uint8_t ctrl = dos::inportb(KEY_CTRL_PORT);
     dos::outportb(KEY_CTRL_PORT, static_cast<uint8_t>(ctrl | 0x80));
@@ -160,7 +164,8 @@ void KeyBdHandler() {
     dos::outportb(PIC_PORT, PIC_EOI);
 }
 
-void SetGameKeys() {
+void SetGameKeys()
+{
     if (installed()) return;
     for (int i = 0; i < NUM_KEYS; ++i) {
         KeyStatus[i] = 0;
@@ -171,31 +176,36 @@ void SetGameKeys() {
     KeyBdFlags = static_cast<uint8_t>(KeyBdFlags | 1);
 }
 
-void UnSetGameKeys() {
+void UnSetGameKeys()
+{
     if (installed()) dos::setvect(9, BIOSKeyBd);
     KeyBdFlags = static_cast<uint8_t>(KeyBdFlags & ~1);
 }
 
-int16_t IsKeyReallyPressed(int16_t ScanCode) {
+int16_t IsKeyReallyPressed(int16_t ScanCode)
+{
     if (!installed() || !valid_key(ScanCode)) return 0;
     poll_keyboard();
     return KeyStatus[ScanCode] != 0 ? 1 : 0;
 }
 
-int16_t IsKeyPressed(int16_t ScanCode) {
+int16_t IsKeyPressed(int16_t ScanCode)
+{
     if (!installed() || !valid_key(ScanCode)) return 0;
     poll_keyboard();
     const uint8_t tapped = take_press_flag(ScanCode);
     return (KeyStatus[ScanCode] != 0 || tapped != 0) ? 1 : 0;
 }
 
-int16_t HasKeyBeenTapped(int16_t ScanCode) {
+int16_t HasKeyBeenTapped(int16_t ScanCode)
+{
     if (!installed() || !valid_key(ScanCode)) return 0;
     poll_keyboard();
     return take_press_flag(ScanCode) != 0 ? 1 : 0;
 }
 
-int16_t ReadNextChar() {
+int16_t ReadNextChar()
+{
     poll_keyboard();
     const int16_t tail = KeyTailIdx;
     if (tail == __atomic_load_n(&KeyHeadIdx, __ATOMIC_ACQUIRE)) return 0;
@@ -204,7 +214,8 @@ int16_t ReadNextChar() {
     return ch;
 }
 
-void GetDirection(DIRECTION* DirPtr) {
+void GetDirection(DIRECTION* DirPtr)
+{
     if (!installed() || DirPtr == nullptr) return;
     DIRECTION& d = *DirPtr;
     poll_keyboard();
@@ -230,7 +241,8 @@ void GetDirection(DIRECTION* DirPtr) {
     d.Button2 = IsKeyPressed(d.KeyButton2);
 }
 
-void reset_keyb_vars() {
+void reset_keyb_vars()
+{
     UnSetGameKeys();
     for (int i = 0; i < NUM_KEYS; ++i) {
         KeyStatus[i] = 0;

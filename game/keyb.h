@@ -13,8 +13,8 @@ extern volatile uint8_t KeyBuffer[32];
 extern volatile int16_t KeyHeadIdx;
 extern volatile int16_t KeyTailIdx;
 extern volatile int16_t KeyCount;
-extern volatile uint8_t KeyBdFlags;       // bit 0: the driver is installed
-extern dos::InterruptHandler BIOSKeyBd;    // the service the driver replaced
+extern volatile uint8_t KeyBdFlags;     // bit 0: the driver is installed
+extern dos::InterruptHandler BIOSKeyBd; // the service the driver replaced
 struct DIRECTION {
     int16_t KeyLeft, KeyRight, KeyUp, KeyDown, KeyButton1, KeyButton2;
     int16_t Speed;
@@ -30,4 +30,4 @@ int16_t ReadNextChar();
 void GetDirection(DIRECTION* DirPtr);
 void KeyBdHandler();
 void reset_keyb_vars();
-}
+} // namespace qlx

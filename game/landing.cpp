@@ -22,10 +22,7 @@ bool aligned() { return pixelrow % 40 == 0; }
 // Whether the piece already lies on the bottom or on a letter: a bomb that
 // came to rest through its sinking. It lands where it is instead of falling
 // into the cell below it.
-bool resting()
-{
-    return pixelrow >= 400 || (aligned() && row >= 1 && row <= 9 && pit[col - 1][row] != 0);
-}
+bool resting() { return pixelrow >= 400 || (aligned() && row >= 1 && row <= 9 && pit[col - 1][row] != 0); }
 
 int fall(uint8_t ch, int pixels)
 {

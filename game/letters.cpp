@@ -60,8 +60,7 @@ bool wordinitial(uint8_t& letter)
             return false;
         }
         int pick = dos::rand() % withwords;
-        for (f = 0; worddata[f].numwords <= 0 || pick-- > 0; ++f) {
-        }
+        for (f = 0; worddata[f].numwords <= 0 || pick-- > 0; ++f) {}
     }
     const int w = dos::rand() % worddata[f].numwords;
     std::memcpy(useword, worddata[f].word[w], sizeof useword);
@@ -82,14 +81,11 @@ uint8_t letter_handler()
         if (!wordinitial(letter)) return letter;
         break;
     case 2:
-        if (useword[1] < 'a' || useword[1] > 'z') return choose_letter();   // no word drawn
+        if (useword[1] < 'a' || useword[1] > 'z') return choose_letter(); // no word drawn
         letter = static_cast<uint8_t>(dos::toupper(useword[1]));
         break;
-    case 3:
-        letter = static_cast<uint8_t>(STEP_VOWELS[dos::rand() % 9]);
-        break;
-    default:
-        return choose_letter();
+    case 3: letter = static_cast<uint8_t>(STEP_VOWELS[dos::rand() % 9]); break;
+    default: return choose_letter();
     }
     ++letterused[letter - 'A'];
     return letter;

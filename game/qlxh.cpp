@@ -22,26 +22,27 @@ namespace {
 
 constexpr const char* HIGH_FILE = "high.dat";
 constexpr const char* HIGH_TEMP = "high.dat.new";
-constexpr size_t NAMES_BYTES = sizeof names;      // 110
+constexpr size_t NAMES_BYTES = sizeof names; // 110
 constexpr size_t HIGH_FILE_SIZE = NAMES_BYTES + 10 * 4 + 10 * 2 + 10 * 2;
 
-void put_u16(uint8_t* p, uint16_t v) {
+void put_u16(uint8_t* p, uint16_t v)
+{
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void put_u32(uint8_t* p, uint32_t v) {
+void put_u32(uint8_t* p, uint32_t v)
+{
     put_u16(p, static_cast<uint16_t>(v));
     put_u16(p + 2, static_cast<uint16_t>(v >> 16));
 }
 
 uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-uint32_t get_u32(const uint8_t* p) {
-    return get_u16(p) | (static_cast<uint32_t>(get_u16(p + 2)) << 16);
-}
+uint32_t get_u32(const uint8_t* p) { return get_u16(p) | (static_cast<uint32_t>(get_u16(p + 2)) << 16); }
 
-bool write_file(const char* name, const uint8_t* data, size_t size) {
+bool write_file(const char* name, const uint8_t* data, size_t size)
+{
     FILE* f = std::fopen(name, "wb");
     if (f == nullptr) return false;
     bool ok = std::fwrite(data, 1, size, f) == size;
@@ -53,7 +54,8 @@ bool write_file(const char* name, const uint8_t* data, size_t size) {
 
 } // namespace
 
-void loadhighscorelist() {
+void loadhighscorelist()
+{
     FILE* f = std::fopen(HIGH_FILE, "rb");
     if (f == nullptr) return;
     uint8_t data[HIGH_FILE_SIZE];
@@ -66,16 +68,15 @@ void loadhighscorelist() {
     size_t at = NAMES_BYTES;
     for (int i = 0; i < 10 && at + 4 <= got; ++i, at += 4) scores[i] = get_u32(data + at);
     at = NAMES_BYTES + 40;
-    for (int i = 0; i < 10 && at + 2 <= got; ++i, at += 2)
-        highwords[i] = static_cast<int16_t>(get_u16(data + at));
+    for (int i = 0; i < 10 && at + 2 <= got; ++i, at += 2) highwords[i] = static_cast<int16_t>(get_u16(data + at));
     at = NAMES_BYTES + 60;
-    for (int i = 0; i < 10 && at + 2 <= got; ++i, at += 2)
-        highlevels[i] = static_cast<int16_t>(get_u16(data + at));
+    for (int i = 0; i < 10 && at + 2 <= got; ++i, at += 2) highlevels[i] = static_cast<int16_t>(get_u16(data + at));
     // A name with no terminator in its slot ends after 10 characters.
     for (auto& name : names) name[10] = 0;
 }
 
-void savehighscorelist() {
+void savehighscorelist()
+{
     // A high.dat that exists but may not be written is left alone, as the
     // plain "wb" open would have failed on it.
     if (FILE* probe = std::fopen(HIGH_FILE, "r+b")) {
@@ -90,11 +91,11 @@ void savehighscorelist() {
         put_u16(data + NAMES_BYTES + 40 + 2 * i, static_cast<uint16_t>(highwords[i]));
         put_u16(data + NAMES_BYTES + 60 + 2 * i, static_cast<uint16_t>(highlevels[i]));
     }
-    if (!write_file(HIGH_TEMP, data, sizeof data) || std::rename(HIGH_TEMP, HIGH_FILE) != 0)
-        std::remove(HIGH_TEMP);
+    if (!write_file(HIGH_TEMP, data, sizeof data) || std::rename(HIGH_TEMP, HIGH_FILE) != 0) std::remove(HIGH_TEMP);
 }
 
-void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel) {
+void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel)
+{
     const size_t len = strnlen(name, 10);
     std::memcpy(names[9], name, len);
     names[9][len] = 0;
@@ -122,7 +123,8 @@ void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, 
     }
 }
 
-void reset_highscore_vars() {
+void reset_highscore_vars()
+{
     std::memset(names, 0, sizeof names);
     std::memset(scores, 0, sizeof scores);
     std::memset(highwords, 0, sizeof highwords);

@@ -6,8 +6,8 @@
 #include "game/digfont.h"
 #include "game/keyb.h"
 #include "game/qlxh.h"
-#include "game/video.h"
 #include "game/state.h"
+#include "game/video.h"
 #include "platform/dos/dos.h"
 #include "platform/gfx/gfx.h"
 
@@ -16,13 +16,14 @@ namespace qlx {
 namespace {
 
 constexpr int COLOUR_PLACEHOLDER = 32;
-constexpr int COLOUR_COUNTS = 22;    // word counts and levels
-constexpr int COLOUR_SCORE = 20;     // scores and names
+constexpr int COLOUR_COUNTS = 22; // word counts and levels
+constexpr int COLOUR_SCORE = 20;  // scores and names
 constexpr int COLOUR_BACK = 0;
 
 // One console key as a character; a key without one (the console gives 0
 // and then its scan code) comes back as 0.
-int read_console_char() {
+int read_console_char()
+{
     const int c = dos::getch();
     if (c == 0) {
         dos::getch();
@@ -33,14 +34,15 @@ int read_console_char() {
 
 // A number as a placeholder of lit-off segments, then its value OR-ed over
 // it, right-aligned on the placeholder's last cell at x = last.
-void draw_number(const char* placeholder, int x, int y, int last, const char* value, int colour) {
+void draw_number(const char* placeholder, int x, int y, int last, const char* value, int colour)
+{
     drwstring(SET, COLOUR_PLACEHOLDER, COLOUR_BACK, placeholder, x, y);
     const int n = static_cast<int>(std::strlen(value));
     drwstring(OR_MODE, colour, COLOUR_BACK, value, last - 8 * (n - 1), y);
 }
 
 struct RowLayout {
-    int dy;                 // of the numbers, from the row's top
+    int dy; // of the numbers, from the row's top
     int level_x, level_r;
     int score_x, score_r;
     int words_x, words_r;
@@ -49,7 +51,8 @@ struct RowLayout {
 constexpr RowLayout large_row = {5, 450, 466, 500, 556, 594, 610};
 constexpr RowLayout small_row = {0, 283, 299, 333, 389, 427, 443};
 
-void draw_numbers(int i, int y, const RowLayout& l) {
+void draw_numbers(int i, int y, const RowLayout& l)
+{
     char text[16];
     digfunc();
     std::snprintf(text, sizeof text, "%d", highwords[i]);
@@ -62,7 +65,8 @@ void draw_numbers(int i, int y, const RowLayout& l) {
 }
 
 // A name in letter images; characters without an image leave their slot.
-void draw_big_name(const char* name, int y) {
+void draw_big_name(const char* name, int y)
+{
     for (int k = 0; k < 10 && name[k] != 0; ++k) {
         const int c = static_cast<unsigned char>(name[k]);
         if (c < 65 || c > 92 || boxdata == nullptr || boxdata[c - 65] == nullptr) continue;
@@ -70,7 +74,8 @@ void draw_big_name(const char* name, int y) {
     }
 }
 
-void draw_table() {
+void draw_table()
+{
     for (int i = 0; i < 3; ++i) {
         const int y = 160 + 50 * i;
         draw_big_name(names[i], y);
@@ -88,7 +93,8 @@ void draw_table() {
 
 } // namespace
 
-int16_t getinput(int16_t* x, int16_t* y, int16_t max, char* buf) {
+int16_t getinput(int16_t* x, int16_t* y, int16_t max, char* buf)
+{
     drwstring(SET, COLOUR_SCORE, COLOUR_BACK, buf, *x, *y);
     *x = static_cast<int16_t>(*x + 8 * static_cast<int>(std::strlen(buf)));
     buf[0] = 0;
@@ -119,7 +125,8 @@ int16_t getinput(int16_t* x, int16_t* y, int16_t max, char* buf) {
     return l;
 }
 
-void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlevel) {
+void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlevel)
+{
     const bool view_only = score == VIEW_ONLY_SCORE;
     if (!view_only) UnSetGameKeys();
     loadhighscorelist();

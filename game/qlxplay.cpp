@@ -37,10 +37,7 @@ const int16_t bonustable[3][10] = {
     {30, 27, 24, 21, 19, 17, 15, 13, 11, 10},
 };
 
-int16_t event_interval(int16_t level)
-{
-    return (level >= 0 && level < 10) ? timebonus[level] : 9;
-}
+int16_t event_interval(int16_t level) { return (level >= 0 && level < 10) ? timebonus[level] : 9; }
 
 namespace {
 
@@ -102,10 +99,8 @@ void event_cycle()
     } else if (bonusrotation == 7) {
         blkget(40, 40, 79, 79, crusherbackground);
         if (askabort("bombques.pic") == 1) {
-            while (ReadNextChar() != 0) {
-            }
-            while (IsKeyReallyPressed(KEY_DOWN) || IsKeyReallyPressed(KEY_PADDOWN)) {
-            }
+            while (ReadNextChar() != 0) {}
+            while (IsKeyReallyPressed(KEY_DOWN) || IsKeyReallyPressed(KEY_PADDOWN)) {}
             ch = '\\';
             bombflag = 1;
         } else {
@@ -168,14 +163,13 @@ int qlxplay_main(int argc, char** argv)
     totalused = 0;
     std::memset(useword, 0, sizeof useword);
     loadexplodefile();
-    crusherbackground = static_cast<RasterBlock*>(alloc_or_die(
-        CELL_BLOCK, "Crappy error for crusherbackground initialization\n(insufficient memory)\n"));
-    crusherbackground2 = static_cast<RasterBlock*>(alloc_or_die(
-        CELL_BLOCK, "Crappy error for crusherbackground2 initialization\n(insufficient memory)\n"));
+    crusherbackground = static_cast<RasterBlock*>(
+        alloc_or_die(CELL_BLOCK, "Crappy error for crusherbackground initialization\n(insufficient memory)\n"));
+    crusherbackground2 = static_cast<RasterBlock*>(
+        alloc_or_die(CELL_BLOCK, "Crappy error for crusherbackground2 initialization\n(insufficient memory)\n"));
     movebackground1 = static_cast<RasterBlock*>(
         alloc_or_die(48124, "Crappy error for movebackground1 initialization\n(insufficient memory)\n"));
-    movebackground2 =
-        static_cast<RasterBlock*>(alloc_or_die(64164, "Crappy error for movebackground2 initialization"));
+    movebackground2 = static_cast<RasterBlock*>(alloc_or_die(64164, "Crappy error for movebackground2 initialization"));
     boxdata = rastalloc(28, CELL_BLOCK);
     boxbackground = static_cast<RasterBlock*>(
         alloc_or_die(CELL_BLOCK, "Oh shit, an error already??? boxbackground malloc error!!!"));

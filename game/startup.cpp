@@ -11,10 +11,7 @@ namespace qlx {
 int16_t soundstarted = 0;
 int16_t gamekeysset = 0;
 
-void seed_rand()
-{
-    dos::srand(static_cast<uint16_t>(dos::time(nullptr)));
-}
+void seed_rand() { dos::srand(static_cast<uint16_t>(dos::time(nullptr))); }
 
 void shutdown_for_exit()
 {

@@ -14,4 +14,4 @@ extern int16_t gamekeysset;
 // it was started. Every fatal exit of the game program calls it.
 void shutdown_for_exit();
 void reset_startup_vars();
-}
+} // namespace qlx

@@ -66,23 +66,16 @@ uint8_t** blockalloc(int16_t numblocks, int16_t lenblocks, bool zeroed)
 
 } // namespace
 
-uint8_t** strarrayalloc(int16_t numblocks, int16_t lenblocks)
-{
-    return blockalloc(numblocks, lenblocks, true);
-}
+uint8_t** strarrayalloc(int16_t numblocks, int16_t lenblocks) { return blockalloc(numblocks, lenblocks, true); }
 
-uint8_t** rastalloc(int16_t numblocks, int16_t lenblocks)
-{
-    return blockalloc(numblocks, lenblocks, false);
-}
+uint8_t** rastalloc(int16_t numblocks, int16_t lenblocks) { return blockalloc(numblocks, lenblocks, false); }
 
 void getout(int16_t mode, const char* str)
 {
     videomodeset(mode);
     dos::puts(str);
     dos::printf("\nPress a key to end.");
-    while (!dos::kbhit()) {
-    }
+    while (!dos::kbhit()) {}
     shutdown_for_exit();
     dos::exit(1);
 }

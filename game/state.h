@@ -14,8 +14,8 @@ extern uint8_t** pit;
 extern uint8_t** newpit;
 
 // The falling letter.
-extern int16_t col, row;             // 1..10
-extern int16_t pixelcol, pixelrow;   // top-left corner on screen
+extern int16_t col, row;           // 1..10
+extern int16_t pixelcol, pixelrow; // top-left corner on screen
 extern int16_t movedhoriz;
 
 // Turn and event state.
@@ -40,8 +40,8 @@ extern int16_t nmusic;
 extern int16_t soundcard;
 
 // Screen blocks (RasterBlock layout).
-constexpr int CELL_BLOCK = 1604;     // a 40 x 40 block
-extern RasterBlock** boxdata;        // 28 letter images
+constexpr int CELL_BLOCK = 1604; // a 40 x 40 block
+extern RasterBlock** boxdata;    // 28 letter images
 extern RasterBlock* boxbackground;
 extern RasterBlock* crusherbackground2;
 extern RasterBlock* crusherbackground;
@@ -53,8 +53,8 @@ extern RGB pcxpal[256];
 extern int16_t vmode;
 
 // Allocation of a table of blocks through the memory-debugging allocator.
-uint8_t** strarrayalloc(int16_t numblocks, int16_t lenblocks);  // blocks zeroed
-uint8_t** rastalloc(int16_t numblocks, int16_t lenblocks);      // blocks not zeroed
+uint8_t** strarrayalloc(int16_t numblocks, int16_t lenblocks); // blocks zeroed
+uint8_t** rastalloc(int16_t numblocks, int16_t lenblocks);     // blocks not zeroed
 // Fatal start-up exit: mode, message, "Press a key to end.", exit code 1.
 [[noreturn]] void getout(int16_t vmode, const char* str);
 

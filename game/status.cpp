@@ -151,7 +151,7 @@ void updatetimebonus()
 
 void displaynext(uint8_t chnxt)
 {
-    if (chnxt < 'A' || chnxt > '\\') return;   // no image for this code
+    if (chnxt < 'A' || chnxt > '\\') return; // no image for this code
     blkput(SET, 520, 80, boxdata[chnxt - 65]);
 }
 

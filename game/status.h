@@ -9,7 +9,7 @@ struct worddat {
     int32_t scores;
 };
 extern worddat wordchart[6];
-extern int16_t wordcounter;          // newest chart entry, -1 while empty
+extern int16_t wordcounter; // newest chart entry, -1 while empty
 extern const int16_t lettervalue[26];
 
 int32_t calcscore(const char* theword);
@@ -21,4 +21,4 @@ void updatetimebonus();
 void displaynext(uint8_t chnxt);
 void updatewordchart();
 void reset_status_vars();
-}
+} // namespace qlx

@@ -10,7 +10,7 @@ const int16_t rownum[9] = {0, 313, 329, 362, 377, 410, 425, 440, 455};
 
 namespace {
 
-bool sound_is_down = false;   // the kit is shut down at most once
+bool sound_is_down = false; // the kit is shut down at most once
 
 void stop_sound()
 {
@@ -24,8 +24,7 @@ void stop_sound()
 // file) shows no marker until a key sets it.
 void drawmarker(int first_key, int count, int16_t value)
 {
-    if (value < 0 || value >= count)
-        return;
+    if (value < 0 || value >= count) return;
     drwstring(SET, 255, 0, "o", 22, rownum[first_key + value]);
 }
 
@@ -39,8 +38,7 @@ void drawmarker(int first_key, int count, int16_t value)
 
 void modend()
 {
-    if (sound_is_down)
-        return;
+    if (sound_is_down) return;
     DropDeadVarmint();
     SBCleanUp();
     sound_is_down = true;
@@ -91,26 +89,19 @@ void mainmenu()
     for (;;) {
         int key = dos::getch();
         switch (key) {
-        case 27:
-            stop_sound();
-            leave(3);
+        case 27: stop_sound(); leave(3);
         case '1':
-            if (nsound == 0)
-                restartmusic(modfile3);
+            if (nsound == 0) restartmusic(modfile3);
             fadeout(2);
             dos::delay(2000);
-            if (soundcard == 1)
-                modend();
+            if (soundcard == 1) modend();
             leave(5);
-        case '2':
-            optionsmenu();
-            break;
+        case '2': optionsmenu(); break;
         case '3':
             pcxmake(0, 0, 639, 419, "temp2.swp");
             stop_sound();
             leave(15);
-        default:
-            break;
+        default: break;
         }
     }
 }

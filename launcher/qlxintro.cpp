@@ -38,8 +38,7 @@ void loadpalette(const char* pcxfilename)
 
 void discardkeys()
 {
-    while (dos::kbhit())
-        dos::getch();
+    while (dos::kbhit()) dos::getch();
 }
 
 void restartmusic(modpiece* piece)
@@ -55,8 +54,7 @@ void restartmusic(modpiece* piece)
 // sound kit goes down first if it was started.
 static void settings_failure_cleanup()
 {
-    if (soundcard == 1 && soundstarted)
-        modend();
+    if (soundcard == 1 && soundstarted) modend();
 }
 
 void setupvideo()
@@ -69,8 +67,7 @@ void setupvideo()
     else if (res640() == 0)
         failure = "Fatal Error: Cannot switch to video mode\n";
     if (failure) {
-        if (soundcard == 1)
-            modend();
+        if (soundcard == 1) modend();
         dos::printf("%s", failure);
         dos::exit(1);
     }
@@ -100,10 +97,7 @@ void qlxmodsetup()
     dos::delay(1000);
 }
 
-static const char* series_name(int16_t whichone)
-{
-    return whichone == 1 ? "pal-%d.pic" : "pcl-%d.pic";
-}
+static const char* series_name(int16_t whichone) { return whichone == 1 ? "pal-%d.pic" : "pcl-%d.pic"; }
 
 void fadein(const char* pcxfilename, int16_t whichone)
 {
@@ -147,30 +141,24 @@ void showit(const char* filename)
         return;
     }
     // Without its band buffers the launcher cannot wipe the caption.
-    if (boxbackground)
-        blkput(SET, 0, 140, boxbackground);
-    if (boxbackground2)
-        blkput(SET, 0, 240, boxbackground2);
+    if (boxbackground) blkput(SET, 0, 140, boxbackground);
+    if (boxbackground2) blkput(SET, 0, 240, boxbackground2);
     dos::delay(1575);
 }
 
 void democredits()
 {
     static const char* const captions[] = {
-        "once.pic", "in.pic", "these.pic", "qlxpiece.pic",
-        "and.pic", "orvprod.pic", "korvgame.pic", "h---of.pic",
+        "once.pic", "in.pic", "these.pic", "qlxpiece.pic", "and.pic", "orvprod.pic", "korvgame.pic", "h---of.pic",
     };
     discardkeys();
     displaystars();
-    if (boxbackground)
-        blkget(0, 140, 639, 240, boxbackground);
-    if (boxbackground2)
-        blkget(0, 240, 639, 340, boxbackground2);
+    if (boxbackground) blkget(0, 140, 639, 240, boxbackground);
+    if (boxbackground2) blkget(0, 240, 639, 340, boxbackground2);
     Fortify_CheckAllMemory();
     for (const char* caption : captions) {
         showit(caption);
-        if (escpressed == 1)
-            return;
+        if (escpressed == 1) return;
     }
     pcxput(SET, 0, 0, "qlx.pic");
     dos::delay(3150);
@@ -219,8 +207,7 @@ int qlxintro_main(int argc, char** argv)
     }
     // The kit loads a piece to repeat without end; the closing picture's
     // and the menu's music plays once.
-    if (modfile2)
-        modfile2->repeatmusic = 0;
+    if (modfile2) modfile2->repeatmusic = 0;
 
     int16_t soundon = 0, musicon = 0, timeset = 0;
     loadsettings("quillax.cfg", soundon, musicon, timeset);
@@ -237,8 +224,7 @@ int qlxintro_main(int argc, char** argv)
             ModCommand(v_play);
         }
         democredits();
-        if (nsound == 0)
-            restartmusic(modfile2);
+        if (nsound == 0) restartmusic(modfile2);
         fadeout(1);
         showgraphic();
         discardkeys();

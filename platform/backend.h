@@ -14,11 +14,11 @@ namespace plat {
 enum : int { PCKEY_PAUSE = 0x1000, PCKEY_PRINTSCREEN = 0x1001 };
 
 struct KeyEvent {
-    int pckey;          // as above
-    bool down;          // press (or auto-repeat) / release
-    bool repeat;        // an auto-repeat of a key already down
-    int ascii;          // what the key types on the console, 0 for none
-    int extended;       // console scan code for keys that type nothing (F1 = 59 ...), 0 otherwise
+    int pckey;    // as above
+    bool down;    // press (or auto-repeat) / release
+    bool repeat;  // an auto-repeat of a key already down
+    int ascii;    // what the key types on the console, 0 for none
+    int extended; // console scan code for keys that type nothing (F1 = 59 ...), 0 otherwise
 };
 
 class Backend {
@@ -50,7 +50,7 @@ public:
     // Returns a byte, -1 when nothing is waiting, -2 at end of input.
     virtual int text_read_key() = 0;
     virtual void text_write(const char* data, size_t len) = 0;
-    virtual void text_restore() = 0;   // terminal back to its normal state
+    virtual void text_restore() = 0; // terminal back to its normal state
 
     // Audio output. The callback is called on the audio thread with
     // interleaved stereo 16-bit frames to fill.

@@ -11,14 +11,16 @@ namespace plat {
 
 namespace {
 
-std::vector<std::function<void()>>& end_hooks() {
+std::vector<std::function<void()>>& end_hooks()
+{
     static std::vector<std::function<void()>> hooks;
     return hooks;
 }
 
 // Tears down what the program left running, latest registration first. A
 // hook that fails does not keep the others from running.
-void end_program() {
+void end_program()
+{
     std::vector<std::function<void()>> hooks;
     hooks.swap(end_hooks());
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
@@ -34,11 +36,13 @@ void end_program() {
 
 } // namespace
 
-void at_program_end(std::function<void()> fn) {
+void at_program_end(std::function<void()> fn)
+{
     if (fn) end_hooks().push_back(std::move(fn));
 }
 
-int run_program(ProgramMain main_fn, int argc, char** argv) {
+int run_program(ProgramMain main_fn, int argc, char** argv)
+{
     int code = 0;
     try {
         code = main_fn(argc, argv);

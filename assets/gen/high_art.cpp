@@ -40,10 +40,11 @@ void trophy(Canvas& c, int cx, int top)
     c.fill(cx - 5, top + 60, cx - 2, top + 78, GOLD_LIGHT);
     c.fill(cx - 24, top + 78, cx + 24, top + 88, GOLD_DARK);
     c.fill(cx - 24, top + 78, cx + 24, top + 80, GOLD);
-    for (int s = -1; s <= 1; s += 2) {   // handles
+    for (int s = -1; s <= 1; s += 2) { // handles
         for (int k = 0; k < 40; ++k) {
             const float a = float(k) / 40.0f * 3.14159f;
-            const float x = float(cx) + float(s) * (34 + 12 * std::sin(a)), y = float(top) + 4 + 30 * (1 - std::cos(a)) / 2;
+            const float x = float(cx) + float(s) * (34 + 12 * std::sin(a)),
+                        y = float(top) + 4 + 30 * (1 - std::cos(a)) / 2;
             c.disc(x, y, 2.6f, GOLD);
         }
     }

@@ -5,10 +5,7 @@
 
 namespace qgen {
 
-Col mix(Col a, Col b, float t)
-{
-    return Col{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Col mix(Col a, Col b, float t) { return Col{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 Col scale(Col a, float k) { return Col{a.r * k, a.g * k, a.b * k}; }
 

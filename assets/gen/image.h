@@ -25,13 +25,13 @@ public:
     // Blends c over the pixel with coverage a (0..1).
     void blend(int x, int y, Col c, float a);
 
-    void fill(int x0, int y0, int x1, int y1, Col c);          // corners included
+    void fill(int x0, int y0, int x1, int y1, Col c); // corners included
     void vgradient(int x0, int y0, int x1, int y1, Col top, Col bottom);
     void hgradient(int x0, int y0, int x1, int y1, Col left, Col right);
     // A raised (or, with depth < 0, sunken) bevel of |depth| pixels drawn
     // inside the rectangle, lit from the top left.
     void bevel(int x0, int y0, int x1, int y1, int depth, Col light, Col dark);
-    void frame(int x0, int y0, int x1, int y1, Col c);          // one-pixel outline
+    void frame(int x0, int y0, int x1, int y1, Col c); // one-pixel outline
     void disc(float cx, float cy, float r, Col c, float alpha = 1.0f);
     void line(float x0, float y0, float x1, float y1, float width, Col c);
     void paste(const Canvas& src, int x, int y);
@@ -48,7 +48,7 @@ class Rng {
 public:
     explicit Rng(uint32_t seed) : s_(seed ? seed : 0x9E3779B9u) {}
     uint32_t next();
-    float unit();                     // 0 <= u < 1
+    float unit(); // 0 <= u < 1
     float range(float lo, float hi) { return lo + (hi - lo) * unit(); }
     int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
 

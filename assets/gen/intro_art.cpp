@@ -70,18 +70,18 @@ Canvas star_field()
             c.set(x, y, p);
         }
     Rng rng(4242);
-    for (int i = 0; i < 900; ++i) {   // dust of faint stars
+    for (int i = 0; i < 900; ++i) { // dust of faint stars
         const int x = rng.below(640), y = rng.below(480);
         const float b = rng.range(0.15f, 0.7f);
         const float tint = rng.unit();
         const Col s = tint < 0.2f ? rgb(255, 220, 180) : (tint < 0.4f ? rgb(180, 200, 255) : rgb(240, 240, 255));
         c.blend(x, y, s, b);
     }
-    for (int i = 0; i < 110; ++i) {   // brighter ones
+    for (int i = 0; i < 110; ++i) { // brighter ones
         const float x = rng.range(0, 640), y = rng.range(0, 480);
         c.disc(x, y, rng.range(0.7f, 1.3f), rgb(240, 244, 255), rng.range(0.6f, 1.0f));
     }
-    for (int i = 0; i < 14; ++i) {    // a few with glints
+    for (int i = 0; i < 14; ++i) { // a few with glints
         const float x = rng.range(10, 630), y = rng.range(10, 470);
         const float len = rng.range(5, 11);
         c.disc(x, y, len * 0.6f, rgb(120, 140, 255), 0.18f);
@@ -130,14 +130,13 @@ Canvas title(const Canvas& stars, Fonts& f)
 {
     Canvas c = stars;
     // Letters tumbling out of the sky towards the pit.
-    const int tiles[][3] = {{16, 60, 40}, {20, 520, 70}, {8, 110, 330}, {11, 470, 360}, {0, 300, 400},
-                            {23, 560, 250}, {22, 40, 200}, {4, 190, 60}};
+    const int tiles[][3] = {{16, 60, 40},  {20, 520, 70},  {8, 110, 330}, {11, 470, 360},
+                            {0, 300, 400}, {23, 560, 250}, {22, 40, 200}, {4, 190, 60}};
     for (const auto& t : tiles) {
         const Canvas tile = letter_tile(f, t[0]);
-        for (int k = 1; k <= 4; ++k)   // a fading trail above each tile
+        for (int k = 1; k <= 4; ++k) // a fading trail above each tile
             for (int y = 0; y < 40; ++y)
-                for (int x = 0; x < 40; ++x)
-                    c.blend(t[1] + x, t[2] - 12 * k + y, tile.get(x, y), 0.12f / float(k));
+                for (int x = 0; x < 40; ++x) c.blend(t[1] + x, t[2] - 12 * k + y, tile.get(x, y), 0.12f / float(k));
         c.paste(tile, t[1], t[2]);
     }
     logo(c, f, 120, "Quillax", 320, 150);
@@ -161,10 +160,11 @@ Canvas closing(Fonts& f)
 {
     Canvas c(640, 480);
     night(c);
-    for (int y = 330; y < 480; ++y)   // a glow on the horizon
+    for (int y = 330; y < 480; ++y) // a glow on the horizon
         for (int x = 0; x < 640; ++x) c.blend(x, y, rgb(120, 40, 90), float(y - 330) / 150.0f * 0.5f);
     logo(c, f, 104, "Quillax", 320, 60);
-    label(c, f, Face::SerifBoldItalic, 20, "Catch the letters.  Make the words.", 320, 196, CYAN, Align::Center, SHADOW, 2);
+    label(c, f, Face::SerifBoldItalic, 20, "Catch the letters.  Make the words.", 320, 196, CYAN, Align::Center, SHADOW,
+          2);
     const char* rows[] = {"WORD PLAY FUN", " ZAP  JOY  UP", "  Q    X     "};
     tile_pile(c, f, 470, rows, 3);
     label(c, f, Face::SansBold, 13, "Press any key", 320, 240, INK, Align::Center, SHADOW, 1);
@@ -206,8 +206,9 @@ Art options_panel(Fonts& f)
     gold_title(c, f, Face::SansBold, 18, "OPTIONS", 48, 6, Align::Left, 1.2f);
     const int top = 263;
     const int marker_y[8] = {313, 329, 362, 377, 410, 425, 440, 455};
-    const char* text[8] = {"Sound effects on", "Sound effects off", "Music on", "Music off",
-                           "Timed events off", "Timed events: slow", "Timed events: medium", "Timed events: fast"};
+    const char* text[8] = {
+        "Sound effects on",   "Sound effects off",    "Music on",          "Music off", "Timed events off",
+        "Timed events: slow", "Timed events: medium", "Timed events: fast"};
     const int group_y[3] = {296, 346, 394};
     const char* group[3] = {"Sound effects", "Music", "Timed events (wild letter, bomb, crusher)"};
     for (int g = 0; g < 3; ++g)
@@ -231,10 +232,7 @@ Art options_panel(Fonts& f)
     return a;
 }
 
-Picture tiny(const Palette&)
-{
-    return Picture{8, 8, std::vector<uint8_t>(64, 0)};
-}
+Picture tiny(const Palette&) { return Picture{8, 8, std::vector<uint8_t>(64, 0)}; }
 
 } // namespace
 

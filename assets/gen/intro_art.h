@@ -8,7 +8,7 @@
 
 namespace qgen {
 
-constexpr int IDX_MARKER = 255;   // the options strip and its markers
+constexpr int IDX_MARKER = 255; // the options strip and its markers
 
 // The caption texts, in the order the launcher shows them.
 struct Caption {

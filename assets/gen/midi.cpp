@@ -11,12 +11,12 @@ namespace {
 
 constexpr int PPQ = 480;
 constexpr int BEAT = PPQ;
-constexpr int GROUND = 16 * BEAT;   // eight chords of two beats
+constexpr int GROUND = 16 * BEAT; // eight chords of two beats
 constexpr int CYCLES = 9;
 
 struct Ev {
     int tick;
-    int order;   // note-offs before note-ons at the same tick
+    int order; // note-offs before note-ons at the same tick
     std::vector<uint8_t> bytes;
 };
 
@@ -42,9 +42,8 @@ void var_len(std::vector<uint8_t>& out, uint32_t v)
 std::vector<uint8_t> chunk(const Track& t, int end_tick)
 {
     std::vector<Ev> ev = t.ev;
-    std::stable_sort(ev.begin(), ev.end(), [](const Ev& a, const Ev& b) {
-        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
-    });
+    std::stable_sort(ev.begin(), ev.end(),
+                     [](const Ev& a, const Ev& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
     std::vector<uint8_t> body;
     int now = 0;
     for (const Ev& e : ev) {
@@ -102,8 +101,8 @@ std::vector<uint8_t> canon_midi()
     const int end = CYCLES * GROUND;
     Track conductor;
     meta_text(conductor, 0x03, "Canon in D minor");
-    conductor.raw(0, {0xFF, 0x51, 0x03, 0x0B, 0x71, 0xB0});   // 750000 us per beat: 80 per minute
-    conductor.raw(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});        // 4/4
+    conductor.raw(0, {0xFF, 0x51, 0x03, 0x0B, 0x71, 0xB0}); // 750000 us per beat: 80 per minute
+    conductor.raw(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});      // 4/4
 
     // Voices: violin, oboe and flute in unison, panned apart.
     const int programs[3] = {40, 68, 73};
@@ -122,7 +121,7 @@ std::vector<uint8_t> canon_midi()
                 const int len = int(n.beats * float(BEAT));
                 const bool downbeat = (tick % (4 * BEAT)) == 0;
                 const int vel = (downbeat ? 92 : 78) - (n.beats < 0.5f ? 8 : 0);
-                t.note(v, n.key, vel, tick, len - std::min(24, len / 8));   // a little air between notes
+                t.note(v, n.key, vel, tick, len - std::min(24, len / 8)); // a little air between notes
                 tick += len;
             }
         }

@@ -8,9 +8,8 @@ namespace qgen::mod {
 
 namespace {
 
-const uint16_t PERIODS[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-                              428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
-                              214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+const uint16_t PERIODS[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
+                              302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
 void put_name(std::vector<uint8_t>& out, const std::string& s, size_t n)
 {
@@ -46,7 +45,7 @@ std::vector<uint8_t> write(const Module& m)
             if (s.data.size() % 2 || s.data.size() > 131070) throw std::runtime_error("bad sample length: " + s.name);
             put_name(out, s.name, 22);
             put16be(out, s.data.size() / 2);
-            out.push_back(0);   // finetune
+            out.push_back(0); // finetune
             out.push_back(uint8_t(std::clamp(s.volume, 0, 64)));
             if (s.loop_len >= 4) {
                 put16be(out, s.loop_start / 2);

@@ -13,15 +13,15 @@ constexpr double RATE_C3 = RATE_C2 * 2.0;
 
 struct Sample {
     std::string name;
-    std::vector<int8_t> data;     // even length
-    int volume = 64;              // 0..64
-    size_t loop_start = 0;        // in bytes, even
-    size_t loop_len = 0;          // in bytes, even; 0 = no loop
+    std::vector<int8_t> data; // even length
+    int volume = 64;          // 0..64
+    size_t loop_start = 0;    // in bytes, even
+    size_t loop_len = 0;      // in bytes, even; 0 = no loop
 };
 
 struct Cell {
-    int note = -1;                // 0..35 (C-1 .. B-3), -1 none
-    int sample = 0;               // 1..31, 0 none
+    int note = -1;  // 0..35 (C-1 .. B-3), -1 none
+    int sample = 0; // 1..31, 0 none
     int effect = 0, param = 0;
 };
 
@@ -31,7 +31,7 @@ struct Pattern {
 
 struct Module {
     std::string title;
-    std::vector<Sample> samples;  // up to 31
+    std::vector<Sample> samples; // up to 31
     std::vector<Pattern> patterns;
     std::vector<int> order;
 };

@@ -41,12 +41,12 @@ mod::Sample looped(const char* name, int key, int cycles, double attack_s, int v
     const double spc = mod::RATE_C2 / key_freq(key);
     size_t loop = size_t(std::lround(spc * cycles));
     loop += loop % 2;
-    const double f = double(cycles) / double(loop);   // cycles per sample, exact over the loop
+    const double f = double(cycles) / double(loop); // cycles per sample, exact over the loop
     size_t attack = size_t(attack_s * mod::RATE_C2);
     attack += attack % 2;
     std::vector<float> s(attack + loop);
     for (size_t i = 0; i < s.size(); ++i) {
-        const double t = double(std::min(i, attack)) / mod::RATE_C2;   // the loop repeats the steady state
+        const double t = double(std::min(i, attack)) / mod::RATE_C2; // the loop repeats the steady state
         s[i] = float(wave(f * double(i), t));
     }
     mod::Sample out{name, mod::pcm8(s), volume, attack, loop};
@@ -112,7 +112,7 @@ mod::Sample shot(const char* name, double rate, double seconds, int volume, F f)
 {
     std::vector<float> s(size_t(seconds * rate));
     for (size_t i = 0; i < s.size(); ++i) s[i] = float(f(double(i) / rate));
-    if (s.size() >= 2) s[0] = s[1] = 0;   // the first word is the loop word
+    if (s.size() >= 2) s[0] = s[1] = 0; // the first word is the loop word
     return mod::Sample{name, mod::pcm8(s), volume, 0, 0};
 }
 
@@ -144,7 +144,7 @@ mod::Sample noisy(const char* name, double seconds, int volume, double decay, do
     return shot(name, mod::RATE_C3, seconds, volume, [&, rng, lp](double t) mutable {
         const double n = rng.range(-1, 1);
         lp += (1.0 - std::exp(-2 * PI * 1500.0 / mod::RATE_C3)) * (n - lp);
-        const double noise = n - hp * lp;   // more of the highs as hp nears 1
+        const double noise = n - hp * lp; // more of the highs as hp nears 1
         return std::exp(-t * decay) * (0.8 * noise + tone_amt * std::sin(2 * PI * tone_hz * t) * std::exp(-t * 25.0));
     });
 }
@@ -156,10 +156,15 @@ public:
     explicit Song(const char* title)
     {
         m_.title = title;
-        m_.samples = {lead(), pad(false), pad(true), bass_sample(), kick(),
+        m_.samples = {lead(),
+                      pad(false),
+                      pad(true),
+                      bass_sample(),
+                      kick(),
                       noisy("snare", 0.22, 50, 18.0, 185.0, 0.7, 0.6, 91),
                       noisy("hat", 0.06, 26, 70.0, 0, 0, 0.95, 92),
-                      bell(), brass(),
+                      bell(),
+                      brass(),
                       noisy("crash", 1.4, 40, 2.6, 0, 0, 0.9, 93)};
     }
 
@@ -177,9 +182,12 @@ public:
     {
         mod::Cell& c = at(row, ch);
         c.sample = smp;
-        if (smp == KICK) c.note = 12;
-        else if (smp == SNARE || smp == HAT || smp == CRASH) c.note = 24;
-        else c.note = key - base_key(smp) + 12;
+        if (smp == KICK)
+            c.note = 12;
+        else if (smp == SNARE || smp == HAT || smp == CRASH)
+            c.note = 24;
+        else
+            c.note = key - base_key(smp) + 12;
         if (c.note < 0 || c.note > 35) throw std::runtime_error("note out of the module's range");
         if (vol >= 0) {
             c.effect = 0xC;
@@ -205,8 +213,10 @@ public:
             const size_t slash = tok.find('/');
             const std::string n = tok.substr(0, slash);
             const int len = std::atoi(tok.c_str() + slash + 1);
-            if (n == "r") fx(row, ch, 0xC, 0);
-            else if (n != "=") note(row, ch, smp, parse_key(n), vol);
+            if (n == "r")
+                fx(row, ch, 0xC, 0);
+            else if (n != "=")
+                note(row, ch, smp, parse_key(n), vol);
             row += len;
         }
         return row;
@@ -230,8 +240,8 @@ public:
     {
         for (const std::string& r : roots) {
             int key = parse_key(r + "2");
-            if (key < 38) key += 12;   // D2 .. C#3
-            const int up = key + 12 <= 59 ? key + 12 : key + 7;   // the octave, or the fifth at the top
+            if (key < 38) key += 12;                            // D2 .. C#3
+            const int up = key + 12 <= 59 ? key + 12 : key + 7; // the octave, or the fifth at the top
             if (pump) {
                 for (int i = 0; i < 16; i += 2) note(row + i, 0, BASS, (i % 8 == 6) ? up : key, vol);
             } else {
@@ -254,9 +264,12 @@ public:
                 note(row + i, 3, SNARE, 0, 30 + 8 * (i - 12));
                 continue;
             }
-            if (i == 0 || i == 8 || i == 10) note(row + i, 3, KICK, 0);
-            else if (i == 4 || i == 12) note(row + i, 3, SNARE, 0);
-            else if (i % 2 == 0) note(row + i, 3, HAT, 0);
+            if (i == 0 || i == 8 || i == 10)
+                note(row + i, 3, KICK, 0);
+            else if (i == 4 || i == 12)
+                note(row + i, 3, SNARE, 0);
+            else if (i % 2 == 0)
+                note(row + i, 3, HAT, 0);
         }
     }
 
@@ -264,12 +277,17 @@ public:
 
     static int parse_key(const std::string& n)
     {
-        static const int base[7] = {9, 11, 0, 2, 4, 5, 7};   // A B C D E F G
+        static const int base[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
         if (n.empty() || n[0] < 'A' || n[0] > 'G') throw std::runtime_error("bad note " + n);
         int k = base[n[0] - 'A'];
         size_t i = 1;
-        if (i < n.size() && n[i] == '#') { ++k; ++i; }
-        else if (i < n.size() && n[i] == 'b') { --k; ++i; }
+        if (i < n.size() && n[i] == '#') {
+            ++k;
+            ++i;
+        } else if (i < n.size() && n[i] == 'b') {
+            --k;
+            ++i;
+        }
         const int octave = std::atoi(n.c_str() + i);
         return 12 * (octave + 1) + k;
     }
@@ -362,7 +380,8 @@ std::vector<uint8_t> menu_mod()
     for (int k = 0; k < 4; ++k) s.drums(d + k * BAR, 0);
     s.line(d, 2, BELL,
            "D5/2 F5/2 A5/2 D6/2 A5/2 F5/2 D5/2 F5/2  G5/2 B5/2 D6/2 G6/2 D6/2 B5/2 G5/2 B5/2  "
-           "E5/2 G5/2 C6/2 E6/2 C6/2 G5/2 E5/2 G5/2  A5/2 C6/2 E6/2 A6/2 E6/2 C6/2 A5/2 C6/2", 40);
+           "E5/2 G5/2 C6/2 E6/2 C6/2 G5/2 E5/2 G5/2  A5/2 C6/2 E6/2 A6/2 E6/2 C6/2 A5/2 C6/2",
+           40);
     section(6, b, br, bm, LEAD);
     section(7, a, ar, a2, LEAD);
     // Pattern 8: the ending on C.
@@ -390,12 +409,12 @@ std::vector<uint8_t> fanfare_mod()
     s.note(14, 3, SNARE, 0);
     s.note(16, 3, SNARE, 0);
     s.note(18, 3, CRASH, 0);
-    for (int r = 26; r < 42; ++r) s.fx(r, 0, 0x4, 0x34);   // vibrato on the held note
+    for (int r = 26; r < 42; ++r) s.fx(r, 0, 0x4, 0x34); // vibrato on the held note
     for (int r = 32; r < 42; ++r) {
         s.fx(r, 1, 0xA, 0x03);
         s.fx(r, 2, 0xA, 0x03);
     }
-    s.fx(41, 3, 0xD, 0x00);   // the piece ends after row 41: five seconds
+    s.fx(41, 3, 0xD, 0x00); // the piece ends after row 41: five seconds
     return s.bytes();
 }
 

@@ -7,11 +7,11 @@
 namespace qgen {
 
 std::vector<uint8_t> canon_midi();
-void make_music(const Output& out);   // m1.mus and the three modules
+void make_music(const Output& out); // m1.mus and the three modules
 
 // The modules, one by one (mods.cpp).
-std::vector<uint8_t> intro_mod();      // qlxmus.mus
-std::vector<uint8_t> menu_mod();       // qlxmus2.mus
-std::vector<uint8_t> fanfare_mod();    // qlxmus3.mus
+std::vector<uint8_t> intro_mod();   // qlxmus.mus
+std::vector<uint8_t> menu_mod();    // qlxmus2.mus
+std::vector<uint8_t> fanfare_mod(); // qlxmus3.mus
 
 } // namespace qgen

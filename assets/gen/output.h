@@ -16,7 +16,10 @@ struct Picture {
     int w = 0, h = 0;
     std::vector<uint8_t> px;
     uint8_t& at(int x, int y) { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
-    uint8_t at(int x, int y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
+    uint8_t at(int x, int y) const
+    {
+        return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    }
     // Sets a rectangle, corners included, to one palette index.
     void fill(int x0, int y0, int x1, int y1, uint8_t v);
 };

@@ -8,7 +8,7 @@ namespace qgen {
 
 namespace {
 
-constexpr float WR = 2.0f, WG = 4.0f, WB = 3.0f;   // rough perceptual weights
+constexpr float WR = 2.0f, WG = 4.0f, WB = 3.0f; // rough perceptual weights
 
 int bin_of(Col c)
 {
@@ -70,8 +70,7 @@ Palette PaletteBuilder::build() const
     };
     std::vector<Item> items;
     for (const Bin& b : bins_)
-        if (b.w > 0)
-            items.push_back({float(b.r / b.w), float(b.g / b.w), float(b.b / b.w), float(std::sqrt(b.w))});
+        if (b.w > 0) items.push_back({float(b.r / b.w), float(b.g / b.w), float(b.b / b.w), float(std::sqrt(b.w))});
     // Fixed usable colours already cover their neighbourhood.
     std::vector<Col> centres;
     if (!items.empty() && !free_slots.empty()) {
@@ -164,9 +163,8 @@ Palette PaletteBuilder::build() const
                 if (sw[k] > 0) centres[k] = Col{float(sr[k] / sw[k]), float(sg[k] / sw[k]), float(sb[k] / sw[k])};
         }
         // Darkest first, so that the palette reads in a stable order.
-        std::stable_sort(centres.begin(), centres.end(), [](Col a, Col b) {
-            return WR * a.r + WG * a.g + WB * a.b < WR * b.r + WG * b.g + WB * b.b;
-        });
+        std::stable_sort(centres.begin(), centres.end(),
+                         [](Col a, Col b) { return WR * a.r + WG * a.g + WB * a.b < WR * b.r + WG * b.g + WB * b.b; });
     }
     for (size_t k = 0; k < free_slots.size(); ++k) {
         const size_t i = static_cast<size_t>(free_slots[k]);

@@ -40,8 +40,8 @@ private:
     struct Bin {
         double w = 0, r = 0, g = 0, b = 0;
     };
-    std::vector<Bin> bins_;   // 5 bits per component
-    std::array<int, 256> state_{};   // 0 free, 1 fixed
+    std::vector<Bin> bins_;        // 5 bits per component
+    std::array<int, 256> state_{}; // 0 free, 1 fixed
     Palette fixed_;
 };
 

@@ -13,7 +13,7 @@ namespace {
 
 void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& b) { out.insert(out.end(), b.begin(), b.end()); }
 
-constexpr float DITHER = 4.0f;   // one step of the display's 6-bit components
+constexpr float DITHER = 4.0f; // one step of the display's 6-bit components
 
 Picture finish(const Art& a, const Palette& pal)
 {
@@ -78,7 +78,8 @@ void make_play_art(const Output& out, Fonts& fonts)
     // The table's background carries its own palette: the play palette
     // again, so that the letter tiles of the top three names look right.
     out.pcx("qlxblunk.pic", finish(table, pal), pal);
-    for (int n = 1; n <= 7; ++n) out.pcx("t" + std::to_string(n) + ".pic", to_picture(patterns[size_t(n - 1)], pal), pal);
+    for (int n = 1; n <= 7; ++n)
+        out.pcx("t" + std::to_string(n) + ".pic", to_picture(patterns[size_t(n - 1)], pal), pal);
 
     std::vector<uint8_t> let;
     std::vector<Picture> tiles;

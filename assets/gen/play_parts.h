@@ -20,9 +20,9 @@ struct Art {
     std::vector<Field> black;
 };
 
-Canvas pattern_tile(int n);                      // n = 1..7, 40 x 40
-Canvas letter_tile(Fonts& f, int image);          // image 0..27
-Canvas blast_picture();                           // 120 x 120
+Canvas pattern_tile(int n);              // n = 1..7, 40 x 40
+Canvas letter_tile(Fonts& f, int image); // image 0..27
+Canvas blast_picture();                  // 120 x 120
 
 Art play_screen(Fonts& f);
 Art help_screen(Fonts& f);

@@ -62,7 +62,8 @@ Art play_screen(Fonts& f)
     // Between the next letter and the score: what the game is about.
     c.fill(470, 132, 621, 132, STEEL_DARK);
     c.fill(470, 133, 621, 133, STEEL_LIGHT);
-    label(c, f, Face::SerifBoldItalic, 13, "Catch the letters,", 545, 138, rgb(24, 26, 56), Align::Center, STEEL_LIGHT, 1);
+    label(c, f, Face::SerifBoldItalic, 13, "Catch the letters,", 545, 138, rgb(24, 26, 56), Align::Center, STEEL_LIGHT,
+          1);
     label(c, f, Face::SerifBoldItalic, 13, "make the words!", 545, 154, rgb(24, 26, 56), Align::Center, STEEL_LIGHT, 1);
     c.fill(470, 173, 621, 173, STEEL_DARK);
     c.fill(470, 174, 621, 174, STEEL_LIGHT);
@@ -124,35 +125,42 @@ Art help_screen(Fonts& f)
     // Controls.
     box(14, 70, 316, 296, "CONTROLS");
     int y = 94;
-    line(26, y, "← →", "move the letter"); y += 18;
-    line(26, y, "↓", "let it fall faster"); y += 18;
-    line(26, y, "Enter", "flip it into its look-alike:"); y += 18;
-    line(26, y, "", "C ↔ U   H ↔ I   N ↔ Z"); y += 18;
-    line(26, y, "", "E → M → W → E"); y += 18;
-    line(26, y, "A … Z", "type the letter that a falling"); y += 16;
-    line(26, y, "", "wild letter  ?  should become"); y += 20;
-    line(26, y, "F1", "this help"); y += 18;
-    line(26, y, "F2", "sound effects on or off"); y += 18;
-    line(26, y, "F3", "music on or off"); y += 18;
+    line(26, y, "← →", "move the letter");
+    y += 18;
+    line(26, y, "↓", "let it fall faster");
+    y += 18;
+    line(26, y, "Enter", "flip it into its look-alike:");
+    y += 18;
+    line(26, y, "", "C ↔ U   H ↔ I   N ↔ Z");
+    y += 18;
+    line(26, y, "", "E → M → W → E");
+    y += 18;
+    line(26, y, "A … Z", "type the letter that a falling");
+    y += 16;
+    line(26, y, "", "wild letter  ?  should become");
+    y += 20;
+    line(26, y, "F1", "this help");
+    y += 18;
+    line(26, y, "F2", "sound effects on or off");
+    y += 18;
+    line(26, y, "F3", "music on or off");
+    y += 18;
     line(26, y, "Esc", "quit the game");
 
     // Scoring.
     box(324, 70, 626, 296, "WORDS AND SCORES");
     y = 94;
-    const char* sc[] = {"Make words of three or four letters,",
-                        "read left to right in a row or",
-                        "downwards in a column. A word counts,",
-                        "and vanishes, as soon as a landing",
-                        "letter completes it. It scores the values",
-                        "of its letters; four letters count double.",
-                        "Every ten words raise the level:",
-                        "letters fall faster and are worth more."};
+    const char* sc[] = {"Make words of three or four letters,",      "read left to right in a row or",
+                        "downwards in a column. A word counts,",     "and vanishes, as soon as a landing",
+                        "letter completes it. It scores the values", "of its letters; four letters count double.",
+                        "Every ten words raise the level:",          "letters fall faster and are worth more."};
     for (const char* s : sc) {
         line(336, y, "", s, 0);
         y += 16;
     }
     // The letter values in a compact table.
-    const char* vals = "A1 B12 C12 D9 E1 F15 G15 H15 I2 J500 K20 L3 M9 N5 O2 P9 Q1000 R4 S4 T4 U7 V200 W50 X500 Y20 Z500";
+    const char* vals =
+        "A1 B12 C12 D9 E1 F15 G15 H15 I2 J500 K20 L3 M9 N5 O2 P9 Q1000 R4 S4 T4 U7 V200 W50 X500 Y20 Z500";
     std::string cur;
     int vx = 336, vy = y + 4, col = 0;
     auto flush = [&](const std::string& tok) {
@@ -178,11 +186,16 @@ Art help_screen(Fonts& f)
     // Timed events.
     box(14, 302, 626, 432, "TIMED EVENTS");
     y = 326;
-    line(26, y, "", "When the countdown under the pit reaches 000, an event comes with the next turn:", 0); y += 18;
-    line(26, y, "Wild letter", "six times in a row: type the letter that the  ?  should become while it falls.", 100); y += 18;
-    line(26, y, "Bomb", "then a bomb is offered: move it and press ↓ to drop it; it clears the 3 × 3 cells", 100); y += 16;
-    line(26, y, "", "around the place where it lands.", 100); y += 18;
-    line(26, y, "Crusher", "then the crusher is offered: it presses the pit down a row; the bottom row is lost.", 100); y += 18;
+    line(26, y, "", "When the countdown under the pit reaches 000, an event comes with the next turn:", 0);
+    y += 18;
+    line(26, y, "Wild letter", "six times in a row: type the letter that the  ?  should become while it falls.", 100);
+    y += 18;
+    line(26, y, "Bomb", "then a bomb is offered: move it and press ↓ to drop it; it clears the 3 × 3 cells", 100);
+    y += 16;
+    line(26, y, "", "around the place where it lands.", 100);
+    y += 18;
+    line(26, y, "Crusher", "then the crusher is offered: it presses the pit down a row; the bottom row is lost.", 100);
+    y += 18;
     line(26, y, "Answer", "↓ (Down) = yes,   Enter = no.", 100);
     label(c, f, Face::SansBold, 12, "The game ends when a letter comes to rest in the top two rows.", 320, 437,
           rgb(255, 150, 130), Align::Center, SHADOW, 1);
@@ -229,7 +242,8 @@ Art crusher_plate(Fonts&)
     Rng rng(77);
     for (int y = 2; y < 26; ++y) {
         const float k = rng.range(-0.08f, 0.08f);
-        for (int x = 0; x < 400; ++x) c.set(x, y, mix(c.get(x, y), k > 0 ? rgb(255, 255, 255) : rgb(0, 0, 0), std::abs(k)));
+        for (int x = 0; x < 400; ++x)
+            c.set(x, y, mix(c.get(x, y), k > 0 ? rgb(255, 255, 255) : rgb(0, 0, 0), std::abs(k)));
     }
     // The hazard band along the bottom edge.
     for (int y = 27; y <= 36; ++y)
@@ -237,7 +251,7 @@ Art crusher_plate(Fonts&)
     c.fill(0, 26, 399, 26, rgb(40, 40, 52));
     c.fill(0, 37, 399, 37, rgb(40, 40, 52));
     c.bevel(0, 0, 399, 39, 2, rgb(245, 246, 255), rgb(30, 30, 44));
-    for (int x = 20; x < 400; x += 45) {   // rivets
+    for (int x = 20; x < 400; x += 45) { // rivets
         c.disc(float(x), 13, 3.2f, rgb(60, 62, 80));
         c.disc(float(x) - 0.8f, 12.2f, 2.4f, rgb(230, 232, 245));
         c.disc(float(x), 13, 1.2f, rgb(150, 154, 172));

@@ -99,7 +99,7 @@ std::vector<float> crushit()
     float ph1 = 0, ph2 = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = float(i) / WAV_RATE;
-        const float f = 420.0f - 300.0f * t;   // a descending metal groan
+        const float f = 420.0f - 300.0f * t; // a descending metal groan
         ph1 += 2 * PI * f / WAV_RATE;
         ph2 += 2 * PI * f * 1.41f / WAV_RATE;
         const float env = std::min(1.0f, t * 12.0f) * std::exp(-t * 1.5f);
@@ -186,8 +186,8 @@ std::vector<uint8_t> wave_file(const std::vector<float>& samples, int rate)
     tag(v, "WAVE");
     tag(v, "fmt ");
     put32(v, 16);
-    put16(v, 1);   // PCM
-    put16(v, 1);   // mono
+    put16(v, 1); // PCM
+    put16(v, 1); // mono
     put32(v, uint32_t(rate));
     put32(v, uint32_t(rate * 2));
     put16(v, 2);

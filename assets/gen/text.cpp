@@ -163,7 +163,8 @@ int aligned(int x, int w, Align a)
 
 void paint(Canvas& c, const Mask& m, int x, int y, Col colour, Align align)
 {
-    paint(c, m, x, y, [colour](float) { return colour; }, align);
+    paint(
+        c, m, x, y, [colour](float) { return colour; }, align);
 }
 
 void paint(Canvas& c, const Mask& m, int x, int y, const std::function<Col(float)>& colour, Align align)

@@ -14,11 +14,13 @@ namespace qgen {
 // Coverage 0..1 of a piece of text; (0, 0) is the top-left of its box.
 struct Mask {
     int w = 0, h = 0;
-    int baseline = 0;               // row of the baseline inside the mask
+    int baseline = 0; // row of the baseline inside the mask
     std::vector<float> a;
     float at(int x, int y) const
     {
-        return (x < 0 || y < 0 || x >= w || y >= h) ? 0.0f : a[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        return (x < 0 || y < 0 || x >= w || y >= h)
+                   ? 0.0f
+                   : a[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
     }
     // The mask grown by r pixels (for outlines and glows).
     Mask grown(float r) const;
@@ -28,7 +30,7 @@ enum class Face { Sans, SansBold, SansCondBold, Serif, SerifBold, SerifBoldItali
 
 class Fonts {
 public:
-    Fonts();                        // throws std::runtime_error when a font is missing
+    Fonts(); // throws std::runtime_error when a font is missing
     ~Fonts();
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
@@ -47,7 +49,8 @@ enum class Align { Left, Center, Right };
 // Paints the mask with its box at (x, y) (x moved for the alignment) in a
 // colour that may vary with the row inside the mask.
 void paint(Canvas& c, const Mask& m, int x, int y, Col colour, Align align = Align::Left);
-void paint(Canvas& c, const Mask& m, int x, int y, const std::function<Col(float t)>& colour, Align align = Align::Left);
+void paint(Canvas& c, const Mask& m, int x, int y, const std::function<Col(float t)>& colour,
+           Align align = Align::Left);
 // Text with a soft drop shadow, as the labels use.
 void label(Canvas& c, Fonts& f, Face face, int px, const std::string& text, int x, int y, Col colour,
            Align align = Align::Left, Col shadow = Col{0, 0, 0}, int shadow_off = 1);

@@ -17,7 +17,7 @@ constexpr Col STEEL_DARK = rgb(40, 42, 64);
 constexpr Col GOLD_LIGHT = rgb(255, 236, 140);
 constexpr Col GOLD = rgb(244, 184, 52);
 constexpr Col GOLD_DARK = rgb(150, 80, 10);
-constexpr Col INK = rgb(232, 232, 244);      // light text on the dark panels
+constexpr Col INK = rgb(232, 232, 244); // light text on the dark panels
 constexpr Col CYAN = rgb(110, 210, 255);
 constexpr Col SHADOW = rgb(0, 0, 8);
 

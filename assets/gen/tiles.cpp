@@ -9,8 +9,8 @@
 
 namespace qgen {
 
-const int LETTER_VALUE[26] = {1, 12, 12, 9, 1, 15, 15, 15, 2, 500, 20, 3, 9,
-                              5, 2, 9, 1000, 4, 4, 4, 7, 200, 50, 500, 20, 500};
+const int LETTER_VALUE[26] = {1, 12, 12, 9,    1, 15, 15, 15, 2,   500, 20,  3,  9,
+                              5, 2,  9,  1000, 4, 4,  4,  7,  200, 50,  500, 20, 500};
 
 namespace {
 
@@ -27,7 +27,9 @@ float noise(float x, float y, int period, int seed)
 {
     const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     const float fx = x - float(x0), fy = y - float(y0);
-    auto h = [&](int i, int j) { return hash01(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    auto h = [&](int i, int j) {
+        return hash01(((i % period) + period) % period, ((j % period) + period) % period, seed);
+    };
     const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
     const float a = h(x0, y0) + (h(x0 + 1, y0) - h(x0, y0)) * sx;
     const float b = h(x0, y0 + 1) + (h(x0 + 1, y0 + 1) - h(x0, y0 + 1)) * sx;
@@ -56,16 +58,17 @@ Canvas pattern_tile(int n)
         for (int x = 0; x < 40; ++x) {
             Col p;
             switch (n) {
-            case 1: {   // midnight bricks
+            case 1: { // midnight bricks
                 base = rgb(26, 32, 70);
                 const int row = y / 10;
                 const int off = (row % 2) ? 10 : 0;
                 const bool mortar = (y % 10 == 9) || ((x + off) % 20 == 19);
-                p = mortar ? rgb(14, 16, 40) : mix(base, rgb(40, 48, 96), noise(float(x) / 5, float(y) / 5, 8, 1) * 0.6f);
+                p = mortar ? rgb(14, 16, 40)
+                           : mix(base, rgb(40, 48, 96), noise(float(x) / 5, float(y) / 5, 8, 1) * 0.6f);
                 if (!mortar && (y % 10 == 0 || (x + off) % 20 == 0)) p = mix(p, rgb(60, 70, 120), 0.5f);
                 break;
             }
-            case 2: {   // teal weave of diagonals
+            case 2: { // teal weave of diagonals
                 base = rgb(12, 48, 56);
                 const int d = (x + y) % 10, e = (x - y + 40) % 10;
                 p = base;
@@ -73,14 +76,14 @@ Canvas pattern_tile(int n)
                 if (e < 2) p = rgb(8, 34, 42);
                 break;
             }
-            case 3: {   // violet checks with soft shading
+            case 3: { // violet checks with soft shading
                 base = rgb(46, 22, 64);
                 const bool dark = ((x / 20) + (y / 20)) % 2;
                 const float t = float((x % 20) + (y % 20)) / 38.0f;
                 p = dark ? mix(rgb(36, 16, 52), rgb(28, 12, 42), t) : mix(rgb(62, 32, 84), rgb(48, 24, 68), t);
                 break;
             }
-            case 4: {   // forest green with a grid of studs
+            case 4: { // forest green with a grid of studs
                 base = rgb(16, 46, 24);
                 p = mix(base, rgb(22, 56, 30), noise(float(x) / 6, float(y) / 6, 7, 4));
                 const float dx = float(x % 10) - 4.5f, dy = float(y % 10) - 4.5f;
@@ -88,20 +91,20 @@ Canvas pattern_tile(int n)
                 if (d < 2.6f) p = (dx + dy < 0) ? rgb(44, 90, 52) : rgb(10, 30, 16);
                 break;
             }
-            case 5: {   // maroon diamonds
+            case 5: { // maroon diamonds
                 base = rgb(58, 18, 26);
                 const float u = std::abs(float(x % 20) - 9.5f) + std::abs(float(y % 20) - 9.5f);
                 p = u < 8 ? mix(rgb(80, 28, 38), rgb(64, 20, 30), u / 8) : rgb(44, 12, 20);
                 if (u >= 8 && u < 9.2f) p = rgb(96, 40, 50);
                 break;
             }
-            case 6: {   // slate tiles with a fine grid
+            case 6: { // slate tiles with a fine grid
                 base = rgb(40, 46, 56);
                 p = mix(base, rgb(52, 58, 70), noise(float(x) / 4, float(y) / 4, 10, 6) * 0.8f);
                 if (x % 8 == 0 || y % 8 == 0) p = rgb(30, 34, 42);
                 break;
             }
-            default: {  // bronze herringbone
+            default: { // bronze herringbone
                 base = rgb(58, 40, 20);
                 const int u = (x / 10) % 2 ? (x + y) : (x - y + 40);
                 const bool light = (u % 10) < 5;
@@ -133,7 +136,7 @@ TileLook look_for_value(int v)
 
 void tile_body(Canvas& c, const TileLook& t)
 {
-    c.fill(0, 0, 39, 39, rgb(10, 8, 12));                     // the outline between tiles
+    c.fill(0, 0, 39, 39, rgb(10, 8, 12)); // the outline between tiles
     c.vgradient(1, 1, 38, 38, mix(t.face, t.light, 0.35f), mix(t.face, t.dark, 0.25f));
     c.bevel(1, 1, 38, 38, 3, t.light, t.dark);
 }
@@ -161,7 +164,7 @@ Canvas letter_tile(Fonts& f, int image)
                 }
         const int ox = 18 - (minx + maxx + 1) / 2;
         const int oy = 19 - (miny + maxy + 1) / 2;
-        paint(c, m, ox + 1, oy + 1, mix(t.light, rgb(255, 255, 255), 0.3f));   // engraved highlight
+        paint(c, m, ox + 1, oy + 1, mix(t.light, rgb(255, 255, 255), 0.3f)); // engraved highlight
         paint(c, m, ox, oy, t.ink);
         // The letter's worth, small, in the bottom-right corner.
         const std::string worth = std::to_string(v);
@@ -169,10 +172,10 @@ Canvas letter_tile(Fonts& f, int image)
         paint(c, n, 36, 39 - n.h - 2, mix(t.ink, t.face, 0.25f), Align::Right);
         return c;
     }
-    if (image == 26) {   // the wild letter: a violet tile with a golden question mark
+    if (image == 26) { // the wild letter: a violet tile with a golden question mark
         const TileLook t{rgb(170, 90, 210), rgb(236, 190, 255), rgb(70, 20, 110), rgb(255, 220, 90)};
         tile_body(c, t);
-        for (int k = 0; k < 6; ++k) {   // a soft starburst behind the mark
+        for (int k = 0; k < 6; ++k) { // a soft starburst behind the mark
             const float a = float(k) * 3.14159f / 6;
             c.line(20 - 15 * std::cos(a), 20 - 15 * std::sin(a), 20 + 15 * std::cos(a), 20 + 15 * std::sin(a), 2.0f,
                    rgb(200, 130, 235));
@@ -181,7 +184,8 @@ Canvas letter_tile(Fonts& f, int image)
         const Mask g = m.grown(1.5f);
         const int pad = (g.w - m.w) / 2;
         paint(c, g, 20 - m.w / 2 - pad + 1, 20 - m.h / 2 - pad + 1, rgb(60, 10, 80));
-        paint(c, m, 20 - m.w / 2 + 1, 20 - m.h / 2 + 1, [](float t) { return mix(rgb(255, 246, 170), rgb(230, 140, 20), t); });
+        paint(c, m, 20 - m.w / 2 + 1, 20 - m.h / 2 + 1,
+              [](float t) { return mix(rgb(255, 246, 170), rgb(230, 140, 20), t); });
         return c;
     }
     // The bomb: a round black bomb with a lit fuse on a dark tile.
@@ -197,10 +201,10 @@ Canvas letter_tile(Fonts& f, int image)
                 c.blend(x, y, mix(rgb(14, 14, 20), rgb(150, 150, 176), lit * lit), std::clamp(12.5f - d, 0.0f, 1.0f));
             }
         }
-    c.fill(24, 9, 29, 13, rgb(90, 88, 100));      // the collar
+    c.fill(24, 9, 29, 13, rgb(90, 88, 100)); // the collar
     c.fill(24, 9, 29, 9, rgb(150, 150, 160));
-    c.line(27, 9, 31, 5, 1.6f, rgb(200, 170, 120));   // the fuse
-    c.disc(32, 4.5f, 3.2f, rgb(255, 140, 20), 0.9f);  // the spark
+    c.line(27, 9, 31, 5, 1.6f, rgb(200, 170, 120));  // the fuse
+    c.disc(32, 4.5f, 3.2f, rgb(255, 140, 20), 0.9f); // the spark
     c.disc(32, 4.5f, 1.6f, rgb(255, 250, 190));
     return c;
 }
@@ -214,9 +218,10 @@ Canvas blast_picture()
             const float ang = std::atan2(dy, dx);
             const float r = std::hypot(dx, dy);
             // Ragged edge: flame tongues from noise around the rim.
-            const float n = noise((ang + 3.1416f) * 6.0f, r / 14.0f, 38, 11) * 0.6f + noise(float(x) / 7, float(y) / 7, 18, 12) * 0.4f;
+            const float n = noise((ang + 3.1416f) * 6.0f, r / 14.0f, 38, 11) * 0.6f +
+                            noise(float(x) / 7, float(y) / 7, 18, 12) * 0.4f;
             const float edge = 44 + 16 * n;
-            float t = std::clamp(1.0f - r / edge, 0.0f, 1.0f);   // 1 at the heart, 0 at the rim
+            float t = std::clamp(1.0f - r / edge, 0.0f, 1.0f); // 1 at the heart, 0 at the rim
             t = std::clamp(t + (noise(float(x) / 5, float(y) / 5, 24, 13) - 0.5f) * 0.25f, 0.0f, 1.0f);
             Col p;
             if (r >= edge) {

@@ -17,11 +17,10 @@ const char* const LISTS[] = {"english-words", "american-words"};
 
 // Words that a family game leaves out: vulgar words and slurs.
 const std::set<std::string> LEFT_OUT = {
-    "anal", "anus", "arse", "ass",  "boob", "butt", "clit", "cock", "coon", "crap", "cum",  "cums", "cunt",
-    "damn", "dago", "dick", "dong", "dyke", "fag",  "fags", "fart", "fuck", "gook", "gyp",  "gyps", "hoer",
-    "homo", "hos",  "jism", "jizz", "kike", "mick", "muff", "piss", "pimp", "poof", "porn", "prat", "rape",
-    "shag", "shit", "slag", "slut", "spic", "tit",  "tits", "turd", "twat", "wank", "wog",  "wop",  "wops",
-    "yid"};
+    "anal", "anus", "arse", "ass",  "boob", "butt", "clit", "cock", "coon", "crap", "cum",  "cums", "cunt", "damn",
+    "dago", "dick", "dong", "dyke", "fag",  "fags", "fart", "fuck", "gook", "gyp",  "gyps", "hoer", "homo", "hos",
+    "jism", "jizz", "kike", "mick", "muff", "piss", "pimp", "poof", "porn", "prat", "rape", "shag", "shit", "slag",
+    "slut", "spic", "tit",  "tits", "turd", "twat", "wank", "wog",  "wop",  "wops", "yid"};
 
 bool wanted(const std::string& w)
 {

@@ -20,7 +20,7 @@ namespace headless {
 
 namespace {
 
-constexpr uint64_t FRAME_US_NUM = 1'000'000;   // frame k starts at k * 1e6 / 60 us
+constexpr uint64_t FRAME_US_NUM = 1'000'000; // frame k starts at k * 1e6 / 60 us
 constexpr uint64_t FRAMES_PER_S = 60;
 
 struct ScriptEvent {
@@ -35,10 +35,10 @@ struct State {
     int64_t epoch_ms = DEFAULT_EPOCH_MS;
     uint64_t limit_us = 600'000'000;
     uint64_t step_us = 20;
-    std::deque<ScriptEvent> script;     // sorted by time, stable
+    std::deque<ScriptEvent> script; // sorted by time, stable
     std::string console;
     size_t console_pos = 0;
-    uint64_t console_ready_us = 0;   // no console byte is delivered before this time
+    uint64_t console_ready_us = 0; // no console byte is delivered before this time
     bool console_open = false;
     bool display = true;
     bool shown = false;
@@ -48,39 +48,43 @@ struct State {
     std::string out;
     bool echo = false;
     // Audio.
-    bool sound_card = true;          // false: only the dummy (silent) output opens
+    bool sound_card = true; // false: only the dummy (silent) output opens
     bool audio_open = false;
     bool audio_paused = true;
     bool render = true;
     int rate = 0;
     int frames = 0;
     plat::Backend::AudioFill fill;
-    uint64_t played_us = 0;          // virtual time the device has been playing
+    uint64_t played_us = 0; // virtual time the device has been playing
     uint64_t rendered_frames = 0;
-    size_t capture_limit = 0;        // 0: 120 s at the rate
+    size_t capture_limit = 0; // 0: 120 s at the rate
     std::vector<int16_t> capture;
     std::vector<int16_t> buffer;
     bool delivering = false;
 };
 
-State& st() {
+State& st()
+{
     static State s;
     return s;
 }
 
-void schedule(ScriptEvent ev) {
+void schedule(ScriptEvent ev)
+{
     auto& q = st().script;
-    auto pos = std::upper_bound(q.begin(), q.end(), ev.at_us,
-                                [](uint64_t t, const ScriptEvent& e) { return t < e.at_us; });
+    auto pos =
+        std::upper_bound(q.begin(), q.end(), ev.at_us, [](uint64_t t, const ScriptEvent& e) { return t < e.at_us; });
     q.insert(pos, std::move(ev));
 }
 
-void schedule_key(int pckey, bool down, bool repeat, uint64_t at_ms) {
+void schedule_key(int pckey, bool down, bool repeat, uint64_t at_ms)
+{
     plat::KeyEvent k{pckey, down, repeat, 0, 0};
     schedule({at_ms * 1000, false, k, {}});
 }
 
-void render_audio() {
+void render_audio()
+{
     State& s = st();
     if (!s.audio_open || s.audio_paused || !s.render || !s.fill || s.frames <= 0) return;
     const uint64_t due = s.played_us * static_cast<uint64_t>(s.rate) / 1'000'000;
@@ -97,7 +101,8 @@ void render_audio() {
 
 // Moves the clock to t, delivering the scripted events that fall due on the
 // way at their own times.
-void advance_to(uint64_t t) {
+void advance_to(uint64_t t)
+{
     State& s = st();
     if (t > s.limit_us) {
         t = s.limit_us + 1;
@@ -132,14 +137,16 @@ void advance_to(uint64_t t) {
     }
 }
 
-void count_present() {
+void count_present()
+{
     State& s = st();
     s.presents++;
     s.presented_version = gfx::screen().version;
     s.last_present_us = s.now_us;
 }
 
-uint64_t next_frame_us(uint64_t t) {
+uint64_t next_frame_us(uint64_t t)
+{
     const uint64_t frame = t * FRAMES_PER_S / FRAME_US_NUM + 1;
     return (frame * FRAME_US_NUM + FRAMES_PER_S - 1) / FRAMES_PER_S;
 }
@@ -147,11 +154,10 @@ uint64_t next_frame_us(uint64_t t) {
 class HeadlessBackend final : public plat::Backend {
 public:
     uint64_t now_us() override { return st().now_us; }
-    int64_t calendar_ms() override {
-        return st().epoch_ms + static_cast<int64_t>(st().now_us / 1000);
-    }
+    int64_t calendar_ms() override { return st().epoch_ms + static_cast<int64_t>(st().now_us / 1000); }
 
-    void poll() override {
+    void poll() override
+    {
         State& s = st();
         advance_to(s.now_us + s.step_us);
         if (s.shown && gfx::screen().version != s.presented_version &&
@@ -159,7 +165,8 @@ public:
             count_present();
     }
 
-    void wait_ms(unsigned ms) override {
+    void wait_ms(unsigned ms) override
+    {
         State& s = st();
         const uint64_t end = s.now_us + uint64_t{ms} * 1000;
         // Present at the frame boundaries on the way, as the real window does.
@@ -170,30 +177,34 @@ public:
         advance_to(std::max(end, s.now_us));
     }
 
-    void wait_retrace() override {
+    void wait_retrace() override
+    {
         advance_to(next_frame_us(st().now_us));
         if (st().shown) count_present();
     }
 
     bool display_available() override { return st().display; }
-    bool show_window() override {
+    bool show_window() override
+    {
         if (!st().display) return false;
         st().shown = true;
         return true;
     }
     void hide_window() override { st().shown = false; }
-    void present() override {
+    void present() override
+    {
         if (st().shown) count_present();
     }
 
-    int text_read_key() override {
+    int text_read_key() override
+    {
         State& s = st();
         if (s.console_pos < s.console.size() && s.now_us < s.console_ready_us) return -1;
-        if (s.console_pos < s.console.size())
-            return static_cast<unsigned char>(s.console[s.console_pos++]);
+        if (s.console_pos < s.console.size()) return static_cast<unsigned char>(s.console[s.console_pos++]);
         return s.console_open ? -1 : -2;
     }
-    void text_write(const char* data, size_t len) override {
+    void text_write(const char* data, size_t len) override
+    {
         st().out.append(data, len);
         if (st().echo) {
             size_t done = 0;
@@ -206,7 +217,8 @@ public:
     }
     void text_restore() override {}
 
-    bool audio_open(int& rate, int frames, bool silent, AudioFill fill) override {
+    bool audio_open(int& rate, int frames, bool silent, AudioFill fill) override
+    {
         State& s = st();
         if (!silent && !s.sound_card) return false;
         if (s.audio_open) audio_close();
@@ -223,7 +235,8 @@ public:
     void audio_pause(bool paused) override { st().audio_paused = paused; }
     void audio_lock() override { lock_.lock(); }
     void audio_unlock() override { lock_.unlock(); }
-    void audio_close() override {
+    void audio_close() override
+    {
         State& s = st();
         s.audio_open = false;
         s.audio_paused = true;
@@ -236,7 +249,8 @@ private:
 
 } // namespace
 
-void reset() {
+void reset()
+{
     st() = State{};
     gfx::set_display_memory_kb(1024);
 }
@@ -251,15 +265,15 @@ uint64_t now_ms() { return st().now_us / 1000; }
 void key_down(int pckey, uint64_t at_ms) { schedule_key(pckey, true, false, at_ms); }
 void key_up(int pckey, uint64_t at_ms) { schedule_key(pckey, false, false, at_ms); }
 void key_repeat(int pckey, uint64_t at_ms) { schedule_key(pckey, true, true, at_ms); }
-void key_press(int pckey, uint64_t at_ms, uint64_t hold_ms) {
+void key_press(int pckey, uint64_t at_ms, uint64_t hold_ms)
+{
     key_down(pckey, at_ms);
     if (pckey != plat::PCKEY_PAUSE) key_up(pckey, at_ms + hold_ms);
 }
-void key_bytes(const std::vector<uint8_t>& bytes, uint64_t at_ms) {
-    schedule({at_ms * 1000, true, {}, bytes});
-}
+void key_bytes(const std::vector<uint8_t>& bytes, uint64_t at_ms) { schedule({at_ms * 1000, true, {}, bytes}); }
 
-void type_text(const std::string& text, uint64_t at_ms, uint64_t gap_ms) {
+void type_text(const std::string& text, uint64_t at_ms, uint64_t gap_ms)
+{
     uint64_t t = at_ms;
     const uint64_t hold = std::max<uint64_t>(1, gap_ms / 2);
     for (char c : text) {
@@ -276,7 +290,8 @@ void type_text(const std::string& text, uint64_t at_ms, uint64_t gap_ms) {
 bool keys_pending() { return !st().script.empty(); }
 
 void console_input(const std::string& bytes) { st().console += bytes; }
-void console_input_at(const std::string& bytes, uint64_t at_ms) {
+void console_input_at(const std::string& bytes, uint64_t at_ms)
+{
     st().console += bytes;
     st().console_ready_us = at_ms * 1000;
 }
@@ -291,7 +306,8 @@ const std::string& stdout_text() { return st().out; }
 void clear_stdout() { st().out.clear(); }
 void set_echo_stdout(bool echo) { st().echo = echo; }
 
-bool save_png(const std::string& path) {
+bool save_png(const std::string& path)
+{
     const gfx::Screen& scr = gfx::screen();
     std::vector<uint8_t> rgb(static_cast<size_t>(gfx::SCREEN_W) * gfx::SCREEN_H * 3);
     size_t i = 0;
@@ -315,7 +331,8 @@ void clear_audio_capture() { st().capture.clear(); }
 
 } // namespace headless
 
-plat::Backend& plat::backend() {
+plat::Backend& plat::backend()
+{
     static headless::HeadlessBackend b;
     return b;
 }

@@ -29,11 +29,11 @@ struct TimeLimitExceeded : std::runtime_error {
 void reset();
 
 // ---- Clock ----------------------------------------------------------------
-constexpr int64_t DEFAULT_EPOCH_MS = 1'767'225'600'000;   // 2026-01-01 00:00:00 UTC
-void set_epoch_ms(int64_t ms);             // wall clock at virtual time 0
-void set_time_limit_ms(uint64_t ms);       // default 600 000 (ten virtual minutes)
+constexpr int64_t DEFAULT_EPOCH_MS = 1'767'225'600'000; // 2026-01-01 00:00:00 UTC
+void set_epoch_ms(int64_t ms);                          // wall clock at virtual time 0
+void set_time_limit_ms(uint64_t ms);                    // default 600 000 (ten virtual minutes)
 uint64_t time_limit_ms();
-void set_poll_step_us(uint64_t us);        // default 20
+void set_poll_step_us(uint64_t us); // default 20
 uint64_t now_us();
 uint64_t now_ms();
 
@@ -43,7 +43,7 @@ uint64_t now_ms();
 // keyboard types for it. An event whose time has passed comes at the next poll.
 void key_down(int pckey, uint64_t at_ms);
 void key_up(int pckey, uint64_t at_ms);
-void key_repeat(int pckey, uint64_t at_ms);                 // an auto-repeat make
+void key_repeat(int pckey, uint64_t at_ms); // an auto-repeat make
 void key_press(int pckey, uint64_t at_ms, uint64_t hold_ms = 30);
 // Raw keyboard bytes, each put at port 60h with interrupt 9, in order.
 void key_bytes(const std::vector<uint8_t>& bytes, uint64_t at_ms);
@@ -51,7 +51,7 @@ void key_bytes(const std::vector<uint8_t>& bytes, uint64_t at_ms);
 // needed) pressed and released, one character every gap_ms. Characters no
 // US key types are skipped. '\r' or '\n' is Enter, '\x1b' Esc, '\b' Backspace.
 void type_text(const std::string& text, uint64_t at_ms, uint64_t gap_ms = 40);
-bool keys_pending();                       // scripted key events still to come
+bool keys_pending(); // scripted key events still to come
 
 // ---- Terminal (text mode) ------------------------------------------------
 // Bytes the terminal delivers, in order, whenever asked.
@@ -64,15 +64,15 @@ void console_input_at(const std::string& bytes, uint64_t at_ms);
 void set_console_open(bool open);
 
 // ---- Outputs ---------------------------------------------------------------
-void set_display_available(bool available);   // default true
-void set_display_memory_kb(int kb);            // what whichmem reports, default 1024
+void set_display_available(bool available); // default true
+void set_display_memory_kb(int kb);         // what whichmem reports, default 1024
 // Without a sound card (default: with one) only the dummy output opens.
 void set_sound_card(bool present);
 bool window_shown();
-uint64_t presents();                           // how many times the screen was shown
+uint64_t presents(); // how many times the screen was shown
 const std::string& stdout_text();
 void clear_stdout();
-void set_echo_stdout(bool echo);               // also write to the real standard output
+void set_echo_stdout(bool echo); // also write to the real standard output
 // The screen as an RGB picture (palette expanded to 8 bits).
 bool save_png(const std::string& path);
 
@@ -80,9 +80,9 @@ bool save_png(const std::string& path);
 bool audio_is_open();
 bool audio_is_paused();
 int audio_rate();
-void set_audio_render(bool render);            // false: the callback is not called
-void set_audio_capture_limit(size_t frames);   // default 120 s at the device rate
-const std::vector<int16_t>& audio_capture();   // interleaved stereo
+void set_audio_render(bool render);          // false: the callback is not called
+void set_audio_capture_limit(size_t frames); // default 120 s at the device rate
+const std::vector<int16_t>& audio_capture(); // interleaved stereo
 void clear_audio_capture();
 
 } // namespace headless

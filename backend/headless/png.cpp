@@ -8,7 +8,8 @@ namespace headless {
 
 namespace {
 
-uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
+uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0)
+{
     static uint32_t table[256];
     static bool ready = false;
     if (!ready) {
@@ -24,14 +25,16 @@ uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
     return ~crc;
 }
 
-void put32(std::vector<uint8_t>& v, uint32_t x) {
+void put32(std::vector<uint8_t>& v, uint32_t x)
+{
     v.push_back(static_cast<uint8_t>(x >> 24));
     v.push_back(static_cast<uint8_t>(x >> 16));
     v.push_back(static_cast<uint8_t>(x >> 8));
     v.push_back(static_cast<uint8_t>(x));
 }
 
-void chunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8_t>& data) {
+void chunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8_t>& data)
+{
     put32(file, static_cast<uint32_t>(data.size()));
     const size_t start = file.size();
     file.insert(file.end(), type, type + 4);
@@ -41,9 +44,10 @@ void chunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8
 
 } // namespace
 
-bool write_png_rgb(const std::string& path, int w, int h, const uint8_t* rgb) {
+bool write_png_rgb(const std::string& path, int w, int h, const uint8_t* rgb)
+{
     if (w <= 0 || h <= 0) return false;
-    std::vector<uint8_t> raw;   // filter byte 0 before each row
+    std::vector<uint8_t> raw; // filter byte 0 before each row
     const size_t row = static_cast<size_t>(w) * 3;
     raw.reserve((row + 1) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {

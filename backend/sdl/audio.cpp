@@ -18,14 +18,16 @@ namespace {
 // device opened is all the kit needs to know.
 class QuietStderr {
 public:
-    QuietStderr() {
+    QuietStderr()
+    {
         std::fflush(stderr);
         saved_ = ::dup(STDERR_FILENO);
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
         if (null >= 0) ::close(null);
     }
-    ~QuietStderr() {
+    ~QuietStderr()
+    {
         if (saved_ < 0) return;
         ::dup2(saved_, STDERR_FILENO);
         ::close(saved_);
@@ -39,13 +41,15 @@ private:
 
 } // namespace
 
-void SDLCALL Audio::callback(void* self, Uint8* stream, int len) {
+void SDLCALL Audio::callback(void* self, Uint8* stream, int len)
+{
     auto* a = static_cast<Audio*>(self);
     std::memset(stream, 0, static_cast<size_t>(len));
     if (a->fill_) a->fill_(reinterpret_cast<int16_t*>(stream), len / 4);
 }
 
-bool Audio::open(int& rate, int frames, bool silent, plat::Backend::AudioFill fill) {
+bool Audio::open(int& rate, int frames, bool silent, plat::Backend::AudioFill fill)
+{
     close();
     if (rate <= 0) rate = 44100;
     if (frames <= 0) frames = 1024;
@@ -83,7 +87,8 @@ bool Audio::open(int& rate, int frames, bool silent, plat::Backend::AudioFill fi
     return true;
 }
 
-void Audio::silent_loop() {
+void Audio::silent_loop()
+{
     using namespace std::chrono;
     std::vector<int16_t> buffer(static_cast<size_t>(frames_) * 2);
     const auto period = microseconds(static_cast<int64_t>(frames_) * 1'000'000 / rate_);
@@ -97,22 +102,30 @@ void Audio::silent_loop() {
     }
 }
 
-void Audio::pause(bool paused) {
+void Audio::pause(bool paused)
+{
     if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
     silent_paused_ = paused;
 }
 
-void Audio::lock() {
-    if (device_) SDL_LockAudioDevice(device_);
-    else silent_lock_.lock();
+void Audio::lock()
+{
+    if (device_)
+        SDL_LockAudioDevice(device_);
+    else
+        silent_lock_.lock();
 }
 
-void Audio::unlock() {
-    if (device_) SDL_UnlockAudioDevice(device_);
-    else silent_lock_.unlock();
+void Audio::unlock()
+{
+    if (device_)
+        SDL_UnlockAudioDevice(device_);
+    else
+        silent_lock_.unlock();
 }
 
-void Audio::close() {
+void Audio::close()
+{
     if (device_) {
         SDL_CloseAudioDevice(device_);
         device_ = 0;

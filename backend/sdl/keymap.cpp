@@ -9,7 +9,8 @@ namespace {
 using namespace plat::pc;
 
 // The US character at the position of a character key, 0 for other keys.
-char us_char_at(SDL_Scancode sc) {
+char us_char_at(SDL_Scancode sc)
+{
     if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<char>('a' + (sc - SDL_SCANCODE_A));
     if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return static_cast<char>('1' + (sc - SDL_SCANCODE_1));
     switch (sc) {
@@ -31,7 +32,8 @@ char us_char_at(SDL_Scancode sc) {
 }
 
 // Keys known by their position.
-int positional(SDL_Scancode sc) {
+int positional(SDL_Scancode sc)
+{
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return F1 + (sc - SDL_SCANCODE_F1);
     switch (sc) {
     case SDL_SCANCODE_ESCAPE: return ESC;
@@ -86,13 +88,15 @@ int positional(SDL_Scancode sc) {
     }
 }
 
-bool is_keypad_digit_key(int pckey) {
+bool is_keypad_digit_key(int pckey)
+{
     return pckey >= KP_7 && pckey <= KP_DOT && pckey != KP_MINUS && pckey != KP_PLUS;
 }
 
 } // namespace
 
-int pckey_from_sdl(SDL_Scancode sc, SDL_Keycode sym) {
+int pckey_from_sdl(SDL_Scancode sc, SDL_Keycode sym)
+{
     const char us = us_char_at(sc);
     if (us == 0) return positional(sc);
     // A character key: the US key that types the same character, so that
@@ -104,7 +108,8 @@ int pckey_from_sdl(SDL_Scancode sc, SDL_Keycode sym) {
     return plat::pckey_for_char(us, nullptr);
 }
 
-plat::KeyEvent key_event_from_sdl(const SDL_KeyboardEvent& ev) {
+plat::KeyEvent key_event_from_sdl(const SDL_KeyboardEvent& ev)
+{
     plat::KeyEvent k{};
     k.pckey = pckey_from_sdl(ev.keysym.scancode, ev.keysym.sym);
     k.down = ev.type == SDL_KEYDOWN;
@@ -119,8 +124,10 @@ plat::KeyEvent key_event_from_sdl(const SDL_KeyboardEvent& ev) {
         char c = static_cast<char>(sym);
         if (c >= 'a' && c <= 'z') {
             const bool upper = shift != ((mod & KMOD_CAPS) != 0);
-            if (ctrl) k.ascii = c - 'a' + 1;
-            else k.ascii = upper ? c - 'a' + 'A' : c;
+            if (ctrl)
+                k.ascii = c - 'a' + 1;
+            else
+                k.ascii = upper ? c - 'a' + 'A' : c;
         } else {
             k.ascii = shift ? plat::console_key_us(k.pckey, true, false).ascii : c;
             if (k.ascii == 0) k.ascii = c;
@@ -138,10 +145,11 @@ plat::KeyEvent key_event_from_sdl(const SDL_KeyboardEvent& ev) {
     return k;
 }
 
-void apply_typed_text(plat::KeyEvent& k, const char* text, Uint16 mod) {
+void apply_typed_text(plat::KeyEvent& k, const char* text, Uint16 mod)
+{
     if (!k.down || k.pckey == 0 || k.ascii == 0 || (mod & KMOD_CTRL) || text == nullptr) return;
     const auto c = static_cast<unsigned char>(text[0]);
-    if (c < 32 || c > 126 || text[1] != '\0') return;   // one ASCII character only
+    if (c < 32 || c > 126 || text[1] != '\0') return; // one ASCII character only
     k.ascii = c;
 }
 

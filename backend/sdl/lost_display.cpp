@@ -22,7 +22,8 @@ namespace {
 // touch the display any more: restore the terminal and leave without
 // running any destructor. The program's files are written between polls,
 // so none is open half-written while an X call is under way.
-extern "C" int display_lost(Display*) {
+extern "C" int display_lost(Display*)
+{
     terminal_restore();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -32,7 +33,8 @@ extern "C" int display_lost(Display*) {
 } // namespace
 #endif
 
-void end_on_lost_display() {
+void end_on_lost_display()
+{
 #ifdef QLX_HAVE_X11
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(display_lost);

@@ -33,17 +33,20 @@ constexpr uint64_t FRAME_US = 1'000'000 / 60;
 // new millisecond and acts on it within that millisecond.
 constexpr int IDLE_POLLS_PER_MS = 32;
 
-bool shows_something(const char* driver) {
+bool shows_something(const char* driver)
+{
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
 class SdlBackend final : public plat::Backend {
 public:
-    SdlBackend() : start_(Clock::now()) {
+    SdlBackend() : start_(Clock::now())
+    {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     }
-    ~SdlBackend() override {
+    ~SdlBackend() override
+    {
         audio_.close();
         window_.reset();
         if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -51,16 +54,19 @@ public:
         terminal_restore();
     }
 
-    uint64_t now_us() override {
+    uint64_t now_us() override
+    {
         return static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
     }
-    int64_t calendar_ms() override {
+    int64_t calendar_ms() override
+    {
         using namespace std::chrono;
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     }
 
-    static int64_t calendar_us() {
+    static int64_t calendar_us()
+    {
         using namespace std::chrono;
         return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     }
@@ -69,7 +75,8 @@ public:
     // millisecond. A program that polls again and again within the same
     // millisecond gets a few passes, then sleeps until the next one, so a
     // busy loop costs little and still sees every millisecond and every key.
-    void poll() override {
+    void poll() override
+    {
         const int64_t ms = calendar_ms();
         bool quiet = false;
         if (ms == idle_ms_) {
@@ -85,7 +92,8 @@ public:
 
     void wait_ms(unsigned ms) override { wait_until(now_us() + uint64_t{ms} * 1000, false); }
 
-    void present_if_due() {
+    void present_if_due()
+    {
         if (window_ && window_->shown() && now_us() - last_present_us_ >= FRAME_US &&
             (window_->needs_present() || gfx::screen().version != presented_version_))
             present();
@@ -99,11 +107,11 @@ public:
     // from the call, less what earlier frames ran over (16 or 17 ms, 1/60 s
     // on average): a program that times itself from the retrace in whole
     // milliseconds, as the fall does, then loses no fraction of one.
-    void wait_retrace() override {
+    void wait_retrace() override
+    {
         const uint64_t start = now_us();
         const int64_t wall = calendar_us();
-        if (window_ && window_->shown() &&
-            (window_->needs_present() || gfx::screen().version != presented_version_))
+        if (window_ && window_->shown() && (window_->needs_present() || gfx::screen().version != presented_version_))
             present();
         const int64_t ideal = wall + static_cast<int64_t>(FRAME_US) - frame_over_us_;
         const int64_t tick = (ideal + 500) / 1000 * 1000;
@@ -112,7 +120,8 @@ public:
     }
 
     bool display_available() override { return init_video(); }
-    bool show_window() override {
+    bool show_window() override
+    {
         if (!init_video()) return false;
         if (!window_) {
             window_ = Window::create();
@@ -123,10 +132,12 @@ public:
         presented_version_ = ~uint64_t{0};
         return true;
     }
-    void hide_window() override {
+    void hide_window() override
+    {
         if (window_) window_->hide();
     }
-    void present() override {
+    void present() override
+    {
         if (!window_ || !window_->shown()) return;
         const gfx::Screen& s = gfx::screen();
         window_->present(s);
@@ -138,7 +149,8 @@ public:
     void text_write(const char* data, size_t len) override { terminal_write(data, len); }
     void text_restore() override { terminal_restore(); }
 
-    bool audio_open(int& rate, int frames, bool silent, AudioFill fill) override {
+    bool audio_open(int& rate, int frames, bool silent, AudioFill fill) override
+    {
         return audio_.open(rate, frames, silent, std::move(fill));
     }
     void audio_pause(bool paused) override { audio_.pause(paused); }
@@ -147,7 +159,8 @@ public:
     void audio_close() override { audio_.close(); }
 
 private:
-    bool init_video() {
+    bool init_video()
+    {
         if (!video_tried_) {
             video_tried_ = true;
             video_ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -166,7 +179,8 @@ private:
     }
 
     // quiet: the display's connection was just seen to have nothing.
-    void pump_events(bool quiet = false) {
+    void pump_events(bool quiet = false)
+    {
         if (!video_ready_) return;
         // On X11, SDL is asked only when the display may have sent something,
         // and once a frame in any case (for the events SDL makes by itself).
@@ -189,31 +203,29 @@ private:
         if (held_key_) deliver_held_key();
     }
 
-    void deliver_held_key() {
+    void deliver_held_key()
+    {
         held_key_ = false;
         dos::hw::key_event(held_);
     }
 
-    void handle(const SDL_Event& ev) {
+    void handle(const SDL_Event& ev)
+    {
         switch (ev.type) {
-        case SDL_QUIT:
-            throw plat::ProgramExit{0};
+        case SDL_QUIT: throw plat::ProgramExit{0};
         case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw plat::ProgramExit{0};
             if (window_) window_->on_window_event(ev.window);
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            key(ev.key);
-            break;
-        default:
-            break;
+        case SDL_KEYUP: key(ev.key); break;
+        default: break;
         }
     }
 
-    void key(const SDL_KeyboardEvent& ev) {
-        const bool enter = ev.keysym.scancode == SDL_SCANCODE_RETURN ||
-                           ev.keysym.scancode == SDL_SCANCODE_KP_ENTER;
+    void key(const SDL_KeyboardEvent& ev)
+    {
+        const bool enter = ev.keysym.scancode == SDL_SCANCODE_RETURN || ev.keysym.scancode == SDL_SCANCODE_KP_ENTER;
         // Alt+Enter switches fullscreen; the program never sees that Enter.
         if (enter && ev.type == SDL_KEYDOWN && (ev.keysym.mod & KMOD_ALT)) {
             if (!ev.repeat && window_) window_->toggle_fullscreen();
@@ -226,7 +238,7 @@ private:
         }
         const plat::KeyEvent k = key_event_from_sdl(ev);
         if (k.pckey == 0) return;
-        if (k.down && k.ascii != 0) {   // wait for the text it typed, if any
+        if (k.down && k.ascii != 0) { // wait for the text it typed, if any
             held_ = k;
             held_mod_ = ev.keysym.mod;
             held_key_ = true;
@@ -238,7 +250,8 @@ private:
     // Waits until the steady clock reaches end, handling events (keys reach
     // the interrupt service on time) and presenting a changed screen at the
     // frame rate meanwhile.
-    void wait_until(uint64_t end, bool exact_frame) {
+    void wait_until(uint64_t end, bool exact_frame)
+    {
         bool quiet = false;
         for (;;) {
             pump_events(quiet);
@@ -256,7 +269,7 @@ private:
     Audio audio_;
     uint64_t presented_version_ = ~uint64_t{0};
     uint64_t last_present_us_ = 0;
-    int64_t frame_over_us_ = 0;   // how much the last retrace wait ran over a frame
+    int64_t frame_over_us_ = 0; // how much the last retrace wait ran over a frame
     DisplayInput input_;
     uint64_t last_pump_us_ = 0;
     int64_t idle_ms_ = -1;
@@ -272,7 +285,8 @@ private:
 
 } // namespace sdlb
 
-plat::Backend& plat::backend() {
+plat::Backend& plat::backend()
+{
     static sdlb::SdlBackend b;
     return b;
 }

@@ -22,7 +22,8 @@ bool at_eof = false;
 constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
 
 // Async-signal-safe: puts the terminal back and dies of the signal.
-extern "C" void restore_and_reraise(int sig) {
+extern "C" void restore_and_reraise(int sig)
+{
     if (raw_active) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
         raw_active = 0;
@@ -36,26 +37,29 @@ extern "C" void restore_and_reraise(int sig) {
 // after a stop that could not be caught, which the shell cleans up after).
 void install_stop_handlers();
 
-extern "C" void restore_and_stop(int) {
+extern "C" void restore_and_stop(int)
+{
     const int saved_errno = errno;
     if (raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGTSTP, &dfl, nullptr);
-    std::raise(SIGTSTP);   // stops here (the handler runs with SA_NODEFER)
+    std::raise(SIGTSTP); // stops here (the handler runs with SA_NODEFER)
     if (raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
     install_stop_handlers();
     errno = saved_errno;
 }
 
-extern "C" void raw_again(int) {
+extern "C" void raw_again(int)
+{
     const int saved_errno = errno;
     if (raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
     errno = saved_errno;
 }
 
-void install_stop_handlers() {
+void install_stop_handlers()
+{
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = raw_again;
@@ -68,7 +72,8 @@ void install_stop_handlers() {
 
 void restore_at_exit() { terminal_restore(); }
 
-void enter_raw() {
+void enter_raw()
+{
     if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
     struct termios raw = saved_mode;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -84,8 +89,7 @@ void enter_raw() {
             sa.sa_flags = SA_RESETHAND;
             struct sigaction old {};
             // Keep a handler the program (or a debugger) already set.
-            if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
-                sigaction(sig, &sa, nullptr);
+            if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) sigaction(sig, &sa, nullptr);
         }
         struct sigaction old {};
         if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) install_stop_handlers();
@@ -97,14 +101,17 @@ void enter_raw() {
 
 } // namespace
 
-int terminal_read_byte() {
+int terminal_read_byte()
+{
     if (!checked) {
         checked = true;
         is_tty = isatty(STDIN_FILENO) != 0;
     }
     if (at_eof) return -2;
     if (is_tty && !raw_active) enter_raw();
-    struct pollfd p {STDIN_FILENO, POLLIN, 0};
+    struct pollfd p {
+        STDIN_FILENO, POLLIN, 0
+    };
     const int r = ::poll(&p, 1, 0);
     if (r < 0) return errno == EINTR ? -1 : -2;
     if (r == 0) return -1;
@@ -116,11 +123,12 @@ int terminal_read_byte() {
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return -1;
-    at_eof = true;   // end of file, hang-up or a read error
+    at_eof = true; // end of file, hang-up or a read error
     return -2;
 }
 
-void terminal_write(const char* data, size_t len) {
+void terminal_write(const char* data, size_t len)
+{
     size_t done = 0;
     while (done < len) {
         const ssize_t n = ::write(STDOUT_FILENO, data + done, len - done);
@@ -130,7 +138,8 @@ void terminal_write(const char* data, size_t len) {
     }
 }
 
-void terminal_restore() {
+void terminal_restore()
+{
     if (raw_active) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
         raw_active = 0;

@@ -6,7 +6,8 @@
 
 namespace sdlb {
 
-SDL_Rect fit_rect(int w, int h, int ow, int oh) {
+SDL_Rect fit_rect(int w, int h, int ow, int oh)
+{
     if (ow <= 0 || oh <= 0) return {0, 0, w, h};
     int dw = 0, dh = 0;
     const int factor = std::min(ow / w, oh / h);
@@ -23,11 +24,11 @@ SDL_Rect fit_rect(int w, int h, int ow, int oh) {
     return {(ow - dw) / 2, (oh - dh) / 2, dw, dh};
 }
 
-std::unique_ptr<Window> Window::create() {
+std::unique_ptr<Window> Window::create()
+{
     std::unique_ptr<Window> win(new Window());
-    win->window_ = SDL_CreateWindow("Quillax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    gfx::SCREEN_W, gfx::SCREEN_H,
-                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    win->window_ = SDL_CreateWindow("Quillax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, gfx::SCREEN_W,
+                                    gfx::SCREEN_H, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!win->window_) {
         std::fprintf(stderr, "Cannot open a window: %s\n", SDL_GetError());
         return nullptr;
@@ -47,8 +48,8 @@ std::unique_ptr<Window> Window::create() {
         std::fprintf(stderr, "Cannot draw in the window: %s\n", SDL_GetError());
         return nullptr;
     }
-    win->texture_ = SDL_CreateTexture(win->renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, gfx::SCREEN_W, gfx::SCREEN_H);
+    win->texture_ = SDL_CreateTexture(win->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      gfx::SCREEN_W, gfx::SCREEN_H);
     if (!win->texture_) {
         std::fprintf(stderr, "Cannot draw in the window: %s\n", SDL_GetError());
         return nullptr;
@@ -57,45 +58,48 @@ std::unique_ptr<Window> Window::create() {
     return win;
 }
 
-Window::~Window() {
+Window::~Window()
+{
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
 }
 
-void Window::show() {
+void Window::show()
+{
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     shown_ = true;
     dirty_ = true;
 }
 
-void Window::hide() {
+void Window::hide()
+{
     SDL_HideWindow(window_);
     shown_ = false;
 }
 
-void Window::toggle_fullscreen() {
+void Window::toggle_fullscreen()
+{
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     dirty_ = true;
 }
 
-void Window::on_window_event(const SDL_WindowEvent& ev) {
+void Window::on_window_event(const SDL_WindowEvent& ev)
+{
     switch (ev.event) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_RESTORED:
-        dirty_ = true;
-        break;
-    default:
-        break;
+    case SDL_WINDOWEVENT_RESTORED: dirty_ = true; break;
+    default: break;
     }
 }
 
-void Window::present(const gfx::Screen& screen) {
+void Window::present(const gfx::Screen& screen)
+{
     const bool changed = (!uploaded_ || screen.version != uploaded_version_) && upload(screen);
     // A screen drawn again as it was (a counter redrawn with the same
     // digits) is not shown again.
@@ -103,7 +107,7 @@ void Window::present(const gfx::Screen& screen) {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     const SDL_Rect dst = fit_rect(gfx::SCREEN_W, gfx::SCREEN_H, ow, oh);
-    if (dst.w != ow || dst.h != oh) {   // black borders
+    if (dst.w != ow || dst.h != oh) { // black borders
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
     }
@@ -112,7 +116,8 @@ void Window::present(const gfx::Screen& screen) {
     dirty_ = false;
 }
 
-bool Window::upload(const gfx::Screen& screen) {
+bool Window::upload(const gfx::Screen& screen)
+{
     // Only the band of rows that differ from what the texture holds, unless
     // the palette changed: a falling letter changes a few rows at a time.
     int top = 0, bottom = gfx::SCREEN_H - 1;
@@ -130,8 +135,7 @@ bool Window::upload(const gfx::Screen& screen) {
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
         const RGB& c = screen.palette[i];
-        lut[i] = 0xFF000000u | uint32_t{gfx::expand6(c.r)} << 16 | uint32_t{gfx::expand6(c.g)} << 8 |
-                 gfx::expand6(c.b);
+        lut[i] = 0xFF000000u | uint32_t{gfx::expand6(c.r)} << 16 | uint32_t{gfx::expand6(c.g)} << 8 | gfx::expand6(c.b);
     }
     const SDL_Rect band{0, top, gfx::SCREEN_W, bottom - top + 1};
     void* pixels = nullptr;

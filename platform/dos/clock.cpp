@@ -13,7 +13,8 @@ uint32_t rand_state = 1;
 
 void delay(unsigned ms) { plat::backend().wait_ms(ms); }
 
-long time(long* t) {
+long time(long* t)
+{
     service_interrupts();
     const int64_t ms = plat::backend().calendar_ms();
     const long secs = static_cast<long>(ms / 1000);
@@ -21,7 +22,8 @@ long time(long* t) {
     return secs;
 }
 
-void ftime(timeb* tp) {
+void ftime(timeb* tp)
+{
     service_interrupts();
     const int64_t ms = plat::backend().calendar_ms();
     if (!tp) return;
@@ -33,7 +35,8 @@ void ftime(timeb* tp) {
 
 // The C standard's portable generator: a seed gives the same numbers on
 // every machine.
-int rand() {
+int rand()
+{
     rand_state = rand_state * 1103515245u + 12345u;
     return static_cast<int>((rand_state / 65536u) % 32768u);
 }
@@ -44,7 +47,8 @@ int toupper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 void exit(int code) { throw plat::ProgramExit{code}; }
 
-void reset_runtime() {
+void reset_runtime()
+{
     rand_state = 1;
     reset_console();
     hw::reset();

@@ -22,33 +22,36 @@ constexpr uint64_t EOF_WAIT_US = 1'000'000;
 struct Console {
     int fg = 7;
     int bg = 0;
-    bool coloured = false;        // an attribute was sent to the terminal
-    bool attr_dirty = false;      // colours changed since the last send
-    int pending_scan = -1;        // second byte of an extended key
-    bool term_ready = false;      // a terminal key read ahead by kbhit
-    int term_ascii = 0;           // its character, 0 for a key that types none
-    int term_scan = 0;            // and then its scan code
-    int term_back[8] = {};        // bytes read past a key, given out again first
+    bool coloured = false;   // an attribute was sent to the terminal
+    bool attr_dirty = false; // colours changed since the last send
+    int pending_scan = -1;   // second byte of an extended key
+    bool term_ready = false; // a terminal key read ahead by kbhit
+    int term_ascii = 0;      // its character, 0 for a key that types none
+    int term_scan = 0;       // and then its scan code
+    int term_back[8] = {};   // bytes read past a key, given out again first
     int term_back_len = 0;
     bool term_eof = false;
-    bool eof_waiting = false;     // kbhit has seen the end of input
+    bool eof_waiting = false; // kbhit has seen the end of input
     uint64_t eof_since_us = 0;
 };
 
-Console& con() {
+Console& con()
+{
     static Console c;
     return c;
 }
 
 bool graphics_mode() { return gfx::screen().mode != TEXT_MODE; }
 
-void write_out(const char* data, size_t len) {
+void write_out(const char* data, size_t len)
+{
     if (len == 0) return;
     plat::backend().text_write(data, len);
     if (graphics_mode()) gfx::teletype(data, len);
 }
 
-std::string format(const char* fmt, va_list ap) {
+std::string format(const char* fmt, va_list ap)
+{
     va_list copy;
     va_copy(copy, ap);
     char small[512];
@@ -62,7 +65,8 @@ std::string format(const char* fmt, va_list ap) {
     return big;
 }
 
-void send_attributes() {
+void send_attributes()
+{
     Console& c = con();
     if (!c.attr_dirty) return;
     const std::string sgr = sgr_for(c.fg, c.bg);
@@ -72,7 +76,8 @@ void send_attributes() {
 }
 
 // Console key translation of a terminal byte: Enter is 13, Delete backspace.
-int from_terminal(int byte) {
+int from_terminal(int byte)
+{
     if (byte == '\n') return '\r';
     if (byte == 0x7F) return '\b';
     return byte;
@@ -84,7 +89,8 @@ constexpr uint64_t ESC_SEQUENCE_US = 30'000;
 
 // The next terminal byte (what a look-ahead gave back first); -1 when none
 // is waiting, -2 at end of input.
-int terminal_byte() {
+int terminal_byte()
+{
     Console& c = con();
     if (c.term_back_len > 0) {
         const int b = c.term_back[0];
@@ -99,7 +105,8 @@ int terminal_byte() {
 }
 
 // A byte of an escape sequence: waits briefly for it; -1 when none comes.
-int sequence_byte(uint64_t until) {
+int sequence_byte(uint64_t until)
+{
     for (;;) {
         const int r = terminal_byte();
         if (r >= 0) return r;
@@ -110,17 +117,18 @@ int sequence_byte(uint64_t until) {
 
 // The DOS scan code of a key that types no character, from the final byte
 // (and first number) of its CSI sequence; 0 for none.
-int csi_scan(int final, int number) {
+int csi_scan(int final, int number)
+{
     switch (final) {
-    case 'A': return 72;   // up
-    case 'B': return 80;   // down
-    case 'C': return 77;   // right
-    case 'D': return 75;   // left
-    case 'E': return 76;   // keypad 5
-    case 'F': return 79;   // end
-    case 'H': return 71;   // home
-    case 'Z': return 15;   // Shift+Tab
-    case 'P': return 59;   // F1..F4 with a modifier
+    case 'A': return 72; // up
+    case 'B': return 80; // down
+    case 'C': return 77; // right
+    case 'D': return 75; // left
+    case 'E': return 76; // keypad 5
+    case 'F': return 79; // end
+    case 'H': return 71; // home
+    case 'Z': return 15; // Shift+Tab
+    case 'P': return 59; // F1..F4 with a modifier
     case 'Q': return 60;
     case 'R': return 61;
     case 'S': return 62;
@@ -128,18 +136,26 @@ int csi_scan(int final, int number) {
     default: return 0;
     }
     switch (number) {
-    case 1: case 7: return 71;               // home
-    case 2: return 82;                       // insert
-    case 3: return 83;                       // delete
-    case 4: case 8: return 79;               // end
-    case 5: return 73;                       // page up
-    case 6: return 81;                       // page down
-    case 11: case 12: case 13: case 14: case 15:
-        return 59 + number - 11;             // F1..F5
-    case 17: case 18: case 19: case 20: case 21:
-        return 64 + number - 17;             // F6..F10
-    case 23: return 133;                     // F11
-    case 24: return 134;                     // F12
+    case 1:
+    case 7: return 71; // home
+    case 2: return 82; // insert
+    case 3: return 83; // delete
+    case 4:
+    case 8: return 79; // end
+    case 5: return 73; // page up
+    case 6: return 81; // page down
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return 59 + number - 11; // F1..F5
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return 64 + number - 17; // F6..F10
+    case 23: return 133;              // F11
+    case 24: return 134;              // F12
     default: return 0;
     }
 }
@@ -148,7 +164,8 @@ int csi_scan(int final, int number) {
 // key (ascii, scan). An Esc that no sequence follows is the Esc key, and
 // what came after it is read again as typed. False for a sequence of no key
 // or one cut short in its parameters (it is dropped).
-bool escape_key(int& ascii, int& scan) {
+bool escape_key(int& ascii, int& scan)
+{
     Console& c = con();
     const uint64_t until = plat::backend().now_us() + ESC_SEQUENCE_US;
     int seen[8];
@@ -174,7 +191,7 @@ bool escape_key(int& ascii, int& scan) {
     seen[n++] = b;
     ascii = 0;
     auto is_final = [](int x) { return x >= 0x40 && x <= 0x7E; };
-    if (intro == 'O') {   // SS3: F1..F4, or the cursor keys in application mode
+    if (intro == 'O') { // SS3: F1..F4, or the cursor keys in application mode
         if (!is_final(b)) return give_back_as_esc();
         if (b == 'M') {
             ascii = '\r';
@@ -184,7 +201,7 @@ bool escape_key(int& ascii, int& scan) {
         scan = (b >= 'P' && b <= 'S') ? 59 + (b - 'P') : csi_scan(b, 0);
         return scan != 0;
     }
-    if (b == '[') {       // the Linux console's F1..F5: ESC [ [ A..E
+    if (b == '[') { // the Linux console's F1..F5: ESC [ [ A..E
         b = sequence_byte(until);
         if (b >= 0) seen[n++] = b;
         if (!is_final(b)) return give_back_as_esc();
@@ -196,11 +213,13 @@ bool escape_key(int& ascii, int& scan) {
     bool first = true;
     int length = 0;
     while (b >= 0x20 && b <= 0x3F) {
-        if (b >= '0' && b <= '9' && first && number < 1000) number = number * 10 + (b - '0');
-        else if (b == ';') first = false;
-        if (++length > 32) return false;   // no key's sequence is this long
+        if (b >= '0' && b <= '9' && first && number < 1000)
+            number = number * 10 + (b - '0');
+        else if (b == ';')
+            first = false;
+        if (++length > 32) return false; // no key's sequence is this long
         b = sequence_byte(until);
-        if (b < 0) return false;           // cut short: not a key
+        if (b < 0) return false; // cut short: not a key
         if (n < 8) seen[n++] = b;
     }
     scan = csi_scan(b, number);
@@ -208,7 +227,8 @@ bool escape_key(int& ascii, int& scan) {
 }
 
 // Reads ahead one terminal key in text mode; true when one is waiting.
-bool terminal_key_waiting() {
+bool terminal_key_waiting()
+{
     Console& c = con();
     while (!c.term_ready) {
         const int r = terminal_byte();
@@ -224,7 +244,8 @@ bool terminal_key_waiting() {
 
 } // namespace
 
-std::string sgr_for(int fg, int bg) {
+std::string sgr_for(int fg, int bg)
+{
     // DOS colour order (blue first) to ANSI order (red first).
     static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     fg &= 15;
@@ -234,24 +255,25 @@ std::string sgr_for(int fg, int bg) {
     return "\x1b[0;" + std::to_string(f) + ";" + std::to_string(b) + "m";
 }
 
-void reset_console() {
-    con() = Console{};
-}
+void reset_console() { con() = Console{}; }
 
-int puts(const char* s) {
+int puts(const char* s)
+{
     std::string line(s ? s : "");
     line += '\n';
     write_out(line.data(), line.size());
     return 1;
 }
 
-int vprintf(const char* fmt, va_list ap) {
+int vprintf(const char* fmt, va_list ap)
+{
     const std::string s = format(fmt, ap);
     write_out(s.data(), s.size());
     return static_cast<int>(s.size());
 }
 
-int printf(const char* fmt, ...) {
+int printf(const char* fmt, ...)
+{
     va_list ap;
     va_start(ap, fmt);
     const int n = dos::vprintf(fmt, ap);
@@ -259,13 +281,15 @@ int printf(const char* fmt, ...) {
     return n;
 }
 
-int putchar(int c) {
+int putchar(int c)
+{
     const char ch = static_cast<char>(c);
     write_out(&ch, 1);
     return c & 0xFF;
 }
 
-int cprintf(const char* fmt, ...) {
+int cprintf(const char* fmt, ...)
+{
     va_list ap;
     va_start(ap, fmt);
     const std::string s = format(fmt, ap);
@@ -275,23 +299,27 @@ int cprintf(const char* fmt, ...) {
     return static_cast<int>(s.size());
 }
 
-void clrscr() {
+void clrscr()
+{
     send_attributes();
     static constexpr char clear[] = "\x1b[2J\x1b[H";
     plat::backend().text_write(clear, sizeof clear - 1);
 }
 
-void textcolor(int colour) {
+void textcolor(int colour)
+{
     con().fg = colour & 15;
     con().attr_dirty = true;
 }
 
-void textbackground(int colour) {
+void textbackground(int colour)
+{
     con().bg = colour & 7;
     con().attr_dirty = true;
 }
 
-void normvideo() {
+void normvideo()
+{
     Console& c = con();
     c.fg = 7;
     c.bg = 0;
@@ -303,7 +331,8 @@ void normvideo() {
     }
 }
 
-int kbhit() {
+int kbhit()
+{
     Console& c = con();
     service_interrupts();
     if (c.pending_scan >= 0 || !hw::typeahead_empty()) {
@@ -326,7 +355,8 @@ int kbhit() {
     return now - c.eof_since_us >= EOF_WAIT_US ? 1 : 0;
 }
 
-int getch() {
+int getch()
+{
     Console& c = con();
     c.eof_waiting = false;
     if (c.pending_scan >= 0) {

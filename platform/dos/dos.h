@@ -15,27 +15,27 @@ namespace dos {
 // (raw, no echo) in text mode, from standard input when that is no terminal.
 // While a keyboard interrupt service other than the BIOS one is installed,
 // the console receives no keys (as on DOS).
-int kbhit();                 // 1 when a key is waiting
-int getch();                 // waits for a key; extended keys give 0 then the scan code;
-                             // at end of input returns 27 (Esc) instead of hanging
-int puts(const char* s);     // text and a line end to standard output
+int kbhit();             // 1 when a key is waiting
+int getch();             // waits for a key; extended keys give 0 then the scan code;
+                         // at end of input returns 27 (Esc) instead of hanging
+int puts(const char* s); // text and a line end to standard output
 int printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int vprintf(const char* fmt, va_list ap);
 int putchar(int c);
 // Console output in the current text colours; "\r\n" for a line end.
 int cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void clrscr();
-void textcolor(int colour);        // 0..15, the 16 standard console colours
-void textbackground(int colour);   // 0..7
+void textcolor(int colour);      // 0..15, the 16 standard console colours
+void textbackground(int colour); // 0..7
 // The text attributes back to the terminal's defaults (used at program end).
 void normvideo();
 
 // ---- Time -----------------------------------------------------------------
-void delay(unsigned ms);           // waits; the screen keeps being presented
-long time(long* t);                // calendar time in whole seconds
+void delay(unsigned ms); // waits; the screen keeps being presented
+long time(long* t);      // calendar time in whole seconds
 struct timeb {
-    long time;                     // seconds
-    unsigned short millitm;        // 0..999
+    long time;              // seconds
+    unsigned short millitm; // 0..999
     short timezone;
     short dstflag;
 };

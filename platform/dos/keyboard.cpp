@@ -11,7 +11,7 @@ namespace dos {
 namespace {
 
 constexpr int KEYBOARD_VECTOR = 9;
-constexpr int TYPEAHEAD_SLOTS = 16;   // 15 keys, as in the BIOS data area
+constexpr int TYPEAHEAD_SLOTS = 16; // 15 keys, as in the BIOS data area
 
 struct BiosKey {
     uint8_t ascii;
@@ -23,16 +23,17 @@ struct Hardware {
     uint8_t port60 = 0;
     uint8_t port61 = 0;
     BiosKey typeahead[TYPEAHEAD_SLOTS] = {};
-    int head = 0;   // next key to read
-    int tail = 0;   // next free slot
+    int head = 0; // next key to read
+    int tail = 0; // next free slot
     // BIOS decoding state.
-    int prefix_bytes = 0;     // bytes still to skip after E1h
+    int prefix_bytes = 0; // bytes still to skip after E1h
     bool e0 = false;
     bool lshift = false, rshift = false, lctrl = false, rctrl = false, lalt = false, ralt = false;
-    const plat::KeyEvent* event = nullptr;   // the key event being delivered
+    const plat::KeyEvent* event = nullptr; // the key event being delivered
 };
 
-Hardware& hw_state() {
+Hardware& hw_state()
+{
     static Hardware h = [] {
         Hardware fresh;
         fresh.vectors[KEYBOARD_VECTOR] = &hw::bios_keyboard_service;
@@ -41,7 +42,8 @@ Hardware& hw_state() {
     return h;
 }
 
-void set_modifier(Hardware& h, int key, bool down) {
+void set_modifier(Hardware& h, int key, bool down)
+{
     switch (key) {
     case plat::pc::LSHIFT: h.lshift = down; break;
     case plat::pc::RSHIFT: h.rshift = down; break;
@@ -57,10 +59,11 @@ void set_modifier(Hardware& h, int key, bool down) {
 
 namespace hw {
 
-void bios_keyboard_service() {
+void bios_keyboard_service()
+{
     Hardware& h = hw_state();
     const uint8_t byte = inportb(0x60);
-    if (h.prefix_bytes > 0) {       // the rest of the Pause sequence
+    if (h.prefix_bytes > 0) { // the rest of the Pause sequence
         --h.prefix_bytes;
         outportb(0x20, 0x20);
         return;
@@ -80,7 +83,7 @@ void bios_keyboard_service() {
     h.e0 = false;
     outportb(0x20, 0x20);
     if (key == (plat::pc::EXT | plat::pc::LSHIFT) || key == (plat::pc::EXT | plat::pc::RSHIFT))
-        return;   // the keyboard's fake shifts around extended keys
+        return; // the keyboard's fake shifts around extended keys
     set_modifier(h, key, make);
     if (!make) return;
 
@@ -90,19 +93,20 @@ void bios_keyboard_service() {
     else
         ck = plat::console_key_us(key, h.lshift || h.rshift, h.lctrl || h.rctrl);
     if ((h.lalt || h.ralt) && ck.ascii != 0 && !(key & plat::pc::EXT))
-        ck = {0, key & 0x7F};   // Alt with a character key: 0 and the scan code
+        ck = {0, key & 0x7F}; // Alt with a character key: 0 and the scan code
     if (ck.ascii == 0 && ck.extended == 0) return;
-    typeahead_push(static_cast<uint8_t>(ck.ascii),
-                   static_cast<uint8_t>(ck.ascii ? (key & 0x7F) : ck.extended));
+    typeahead_push(static_cast<uint8_t>(ck.ascii), static_cast<uint8_t>(ck.ascii ? (key & 0x7F) : ck.extended));
 }
 
-void key_byte(uint8_t byte) {
+void key_byte(uint8_t byte)
+{
     Hardware& h = hw_state();
     h.port60 = byte;
     if (InterruptHandler handler = h.vectors[KEYBOARD_VECTOR]) handler();
 }
 
-void key_event(const plat::KeyEvent& ev) {
+void key_event(const plat::KeyEvent& ev)
+{
     Hardware& h = hw_state();
     uint8_t bytes[6];
     const size_t n = plat::set1_bytes(ev.pckey, ev.down, bytes);
@@ -111,7 +115,8 @@ void key_event(const plat::KeyEvent& ev) {
     h.event = nullptr;
 }
 
-bool typeahead_push(uint8_t ascii, uint8_t scan) {
+bool typeahead_push(uint8_t ascii, uint8_t scan)
+{
     Hardware& h = hw_state();
     const int next = (h.tail + 1) % TYPEAHEAD_SLOTS;
     if (next == h.head) return false;
@@ -120,7 +125,8 @@ bool typeahead_push(uint8_t ascii, uint8_t scan) {
     return true;
 }
 
-bool typeahead_pop(uint8_t* ascii, uint8_t* scan) {
+bool typeahead_pop(uint8_t* ascii, uint8_t* scan)
+{
     Hardware& h = hw_state();
     if (h.head == h.tail) return false;
     *ascii = h.typeahead[h.head].ascii;
@@ -129,12 +135,14 @@ bool typeahead_pop(uint8_t* ascii, uint8_t* scan) {
     return true;
 }
 
-bool typeahead_empty() {
+bool typeahead_empty()
+{
     const Hardware& h = hw_state();
     return h.head == h.tail;
 }
 
-void reset() {
+void reset()
+{
     Hardware& h = hw_state();
     h = Hardware{};
     h.vectors[KEYBOARD_VECTOR] = &bios_keyboard_service;
@@ -142,17 +150,20 @@ void reset() {
 
 } // namespace hw
 
-InterruptHandler getvect(int vector) {
+InterruptHandler getvect(int vector)
+{
     if (vector < 0 || vector > 255) return nullptr;
     return hw_state().vectors[vector];
 }
 
-void setvect(int vector, InterruptHandler handler) {
+void setvect(int vector, InterruptHandler handler)
+{
     if (vector < 0 || vector > 255) return;
     hw_state().vectors[vector] = handler;
 }
 
-uint8_t inportb(int port) {
+uint8_t inportb(int port)
+{
     const Hardware& h = hw_state();
     switch (port) {
     case 0x60: return h.port60;
@@ -161,13 +172,15 @@ uint8_t inportb(int port) {
     }
 }
 
-void outportb(int port, uint8_t value) {
+void outportb(int port, uint8_t value)
+{
     // 61h keeps what is written (bit 7 acknowledges a byte to the keyboard);
     // 20h (end of interrupt) and every other port accept and ignore it.
     if (port == 0x61) hw_state().port61 = value;
 }
 
-void flush_typeahead() {
+void flush_typeahead()
+{
     Hardware& h = hw_state();
     h.head = h.tail;
 }

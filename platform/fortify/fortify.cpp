@@ -25,15 +25,15 @@ struct Record {
 
 struct Heap {
     std::mutex lock;
-    std::map<unsigned char*, Record> blocks;   // keyed by the user pointer
+    std::map<unsigned char*, Record> blocks; // keyed by the user pointer
     size_t bytes = 0;
-    int fail_next = 0;      // this many allocations fail from now on
-    int fail_number = 0;    // this allocation (1-based, counted down) fails
+    int fail_next = 0;   // this many allocations fail from now on
+    int fail_number = 0; // this allocation (1-based, counted down) fails
 };
 
 Heap& heap()
 {
-    static Heap* h = new Heap;   // never destroyed: blocks may be freed during exit
+    static Heap* h = new Heap; // never destroyed: blocks may be freed during exit
     return *h;
 }
 
@@ -103,8 +103,7 @@ void Fortify_free_at(void* ptr, const char* file, int line)
     auto it = h.blocks.find(user);
     if (it == h.blocks.end()) {
         // Not ours, or freed already: leave it alone rather than corrupt the heap.
-        std::fprintf(stderr, "Fortify: free of %p, which is not an allocated block, at %s:%d\n", ptr,
-                     site(file), line);
+        std::fprintf(stderr, "Fortify: free of %p, which is not an allocated block, at %s:%d\n", ptr, site(file), line);
         return;
     }
     if (const char* what = damage(user, it->second)) report_damage(user, it->second, what, file, line);
@@ -148,7 +147,7 @@ size_t bytes_after(const void* p)
     Heap& h = heap();
     std::lock_guard<std::mutex> g(h.lock);
     auto* q = static_cast<unsigned char*>(const_cast<void*>(p));
-    auto it = h.blocks.upper_bound(q);   // the first block starting after p
+    auto it = h.blocks.upper_bound(q); // the first block starting after p
     if (it == h.blocks.begin()) return static_cast<size_t>(-1);
     --it;
     const auto offset = static_cast<size_t>(q - it->first);

@@ -30,4 +30,4 @@ void fail_next_allocations(int n);
 // Makes the allocation number k (1-based, counting from now) fail; k = 0
 // cancels it.
 void fail_allocation_number(int k);
-}
+} // namespace fortify

@@ -17,15 +17,9 @@ int block_h(const RasterBlock* b) { return rd16(b + 2) + 1; }
 // Whether a block of w x h pixels fits into the buffer at b. Blocks live in
 // the program's heap; a header that came from a corrupt file must not make
 // us read or write past the heap block that holds it.
-bool fits(const RasterBlock* b, int w, int h)
-{
-    return blksize(w, h) <= fortify::bytes_after(b);
-}
+bool fits(const RasterBlock* b, int w, int h) { return blksize(w, h) <= fortify::bytes_after(b); }
 
-bool holds_block(const RasterBlock* b)
-{
-    return fortify::bytes_after(b) >= 4 && fits(b, block_w(b), block_h(b));
-}
+bool holds_block(const RasterBlock* b) { return fortify::bytes_after(b) >= 4 && fits(b, block_w(b), block_h(b)); }
 
 // Copies the screen rectangle of w x h pixels at (x, y) into block, with the
 // part outside the screen as colour 0.
@@ -51,7 +45,7 @@ int blkget(int x1, int y1, int x2, int y2, RasterBlock* block)
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     const gfx::detail::Rect r = gfx::detail::clip(x1, y1, x2, y2);
-    if (r.empty()) return 0;   // nothing on screen: the block is left as it was
+    if (r.empty()) return 0; // nothing on screen: the block is left as it was
     if (!fits(block, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1)) return 0;
     save_under(r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1, block);
     return 1;

@@ -25,12 +25,12 @@ constexpr int TEXT_MODE = 3;        // the 80 x 25 colour text mode: the termina
 constexpr int MODE_640x480 = 0x101; // 640 x 480 with 256 colours: the window
 
 // Display detection and modes.
-int videomodeget();            // the mode in force: 3 at program start
-int videomodeset(int mode);    // 3 hides the window; 1 on success
-int whichvga();                // 0 when no display can be opened
-int whichmem();                // display memory in KB (enough for 640 x 480 x 256)
-int res640();                  // shows the window in 640 x 480, clears the screen; 0 on failure
-void sdelay(int count);        // waits for count vertical retraces (60 Hz) and presents
+int videomodeget();         // the mode in force: 3 at program start
+int videomodeset(int mode); // 3 hides the window; 1 on success
+int whichvga();             // 0 when no display can be opened
+int whichmem();             // display memory in KB (enough for 640 x 480 x 256)
+int res640();               // shows the window in 640 x 480, clears the screen; 0 on failure
+void sdelay(int count);     // waits for count vertical retraces (60 Hz) and presents
 
 // Palette: entries first..last from pal, 6-bit components (0..63).
 void palset(const RGB* pal, int first, int last);
@@ -82,9 +82,9 @@ constexpr int SCREEN_H = 480;
 // The screen as the backend and the tests see it.
 struct Screen {
     uint8_t pixels[SCREEN_H][SCREEN_W];
-    RGB palette[256];        // 6-bit components
+    RGB palette[256]; // 6-bit components
     int mode = TEXT_MODE;
-    uint64_t version = 0;    // bumped by every change of pixels or palette
+    uint64_t version = 0; // bumped by every change of pixels or palette
 };
 Screen& screen();
 

@@ -9,7 +9,7 @@ namespace gfx {
 namespace {
 
 constexpr size_t HEADER_SIZE = 128;
-constexpr size_t PALETTE_TAIL = 1 + 768;   // the 0x0C marker and 256 RGB triples
+constexpr size_t PALETTE_TAIL = 1 + 768; // the 0x0C marker and 256 RGB triples
 constexpr uint8_t PALETTE_MARKER = 0x0C;
 constexpr int MAX_RUN = 63;
 
@@ -31,10 +31,10 @@ struct Header {
 bool parse_header(const uint8_t* data, size_t size, Header& h)
 {
     if (data == nullptr || size < HEADER_SIZE) return false;
-    if (data[0] != 0x0A) return false;          // manufacturer
-    if (data[2] != 1) return false;             // RLE
-    if (data[3] != 8) return false;             // bits per pixel
-    if (data[65] != 1) return false;            // planes
+    if (data[0] != 0x0A) return false; // manufacturer
+    if (data[2] != 1) return false;    // RLE
+    if (data[3] != 8) return false;    // bits per pixel
+    if (data[65] != 1) return false;   // planes
     const int xmin = rd16(data + 4), ymin = rd16(data + 6);
     const int xmax = rd16(data + 8), ymax = rd16(data + 10);
     if (xmax < xmin || ymax < ymin) return false;
@@ -56,13 +56,13 @@ size_t run_rle(const uint8_t* data, size_t size, const Header& h, size_t& decode
 {
     const size_t total = static_cast<size_t>(h.bytes_per_line) * static_cast<size_t>(h.height);
     size_t pos = HEADER_SIZE;
-    size_t done = 0;   // decoded bytes, pad bytes included
-    int x = 0, y = 0;  // where the next decoded byte goes
+    size_t done = 0;  // decoded bytes, pad bytes included
+    int x = 0, y = 0; // where the next decoded byte goes
     while (done < total && pos < size) {
         uint8_t b = data[pos++];
         size_t count = 1;
         if ((b & 0xC0) == 0xC0) {
-            if (pos >= size) break;             // a run count with no value
+            if (pos >= size) break; // a run count with no value
             count = b & 0x3F;
             b = data[pos++];
         }
@@ -128,28 +128,29 @@ bool pcx_decode(const uint8_t* data, size_t size, PcxImage& out)
     uint8_t* px = out.pixels.data();
     const size_t w = static_cast<size_t>(h.width);
     size_t decoded = 0;
-    const size_t end = run_rle(data, size, h, decoded,
-                               [px, w](int x, int y, uint8_t v) { px[static_cast<size_t>(y) * w + static_cast<size_t>(x)] = v; });
+    const size_t end = run_rle(data, size, h, decoded, [px, w](int x, int y, uint8_t v) {
+        px[static_cast<size_t>(y) * w + static_cast<size_t>(x)] = v;
+    });
     finish(data, size, h, end, decoded, out);
     return true;
 }
 
 std::vector<uint8_t> pcx_encode(const uint8_t* pixels, int w, int h, const RGB* palette8)
 {
-    const int bpl = w + (w & 1);   // scan lines are an even number of bytes
+    const int bpl = w + (w & 1); // scan lines are an even number of bytes
     if (w < 1 || h < 1 || bpl > 65535 || h > 65535) return {};
     std::vector<uint8_t> out(HEADER_SIZE, 0);
-    out[0] = 0x0A;   // manufacturer
-    out[1] = 5;      // version: with a 256-colour palette
-    out[2] = 1;      // RLE
-    out[3] = 8;      // bits per pixel
+    out[0] = 0x0A; // manufacturer
+    out[1] = 5;    // version: with a 256-colour palette
+    out[2] = 1;    // RLE
+    out[3] = 8;    // bits per pixel
     wr16(&out[8], static_cast<unsigned>(w - 1));
     wr16(&out[10], static_cast<unsigned>(h - 1));
-    wr16(&out[12], 72);   // resolution, informative only
+    wr16(&out[12], 72); // resolution, informative only
     wr16(&out[14], 72);
-    out[65] = 1;     // planes
+    out[65] = 1; // planes
     wr16(&out[66], static_cast<unsigned>(bpl));
-    wr16(&out[68], 1);    // colour palette
+    wr16(&out[68], 1); // colour palette
 
     std::vector<uint8_t> line(static_cast<size_t>(bpl), 0);
     for (int y = 0; y < h; ++y) {

@@ -13,11 +13,11 @@ namespace gfx {
 struct PcxImage {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;   // width * height indices, row by row
-    RGB palette[256] = {};         // 8-bit components
+    std::vector<uint8_t> pixels; // width * height indices, row by row
+    RGB palette[256] = {};       // 8-bit components
     bool has_palette = false;
-    size_t valid_pixels = 0;       // pixels, row by row from the first, that the data held
-    bool complete = false;         // the data held every scan line
+    size_t valid_pixels = 0; // pixels, row by row from the first, that the data held
+    bool complete = false;   // the data held every scan line
 };
 
 // Pictures of more pixels than this are refused as absurd.

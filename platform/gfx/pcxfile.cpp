@@ -24,7 +24,10 @@ bool read_file(const char* name, std::vector<uint8_t>& out)
     size_t n;
     bool ok = true;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (out.size() + n > static_cast<size_t>(MAX_FILE_SIZE)) { ok = false; break; }
+        if (out.size() + n > static_cast<size_t>(MAX_FILE_SIZE)) {
+            ok = false;
+            break;
+        }
         out.insert(out.end(), buf, buf + n);
     }
     if (std::ferror(f)) ok = false;
@@ -36,8 +39,8 @@ int load(const char* name, gfx::PcxImage& img, bool with_pixels)
 {
     std::vector<uint8_t> data;
     if (!read_file(name, data)) return PCX_NOFILE;
-    const bool ok = with_pixels ? gfx::pcx_decode(data.data(), data.size(), img)
-                                : gfx::pcx_info(data.data(), data.size(), img);
+    const bool ok =
+        with_pixels ? gfx::pcx_decode(data.data(), data.size(), img) : gfx::pcx_info(data.data(), data.size(), img);
     return ok ? PCX_OK : PCX_BADFORMAT;
 }
 
@@ -47,7 +50,7 @@ int pcxgetinfo(const char* name, int* width, int* height, int* colors, RGB* pal)
 {
     gfx::PcxImage img;
     const int rc = load(name, img, false);
-    if (rc != PCX_OK) return rc;   // the caller's places are left as they were
+    if (rc != PCX_OK) return rc; // the caller's places are left as they were
     if (width) *width = img.width;
     if (height) *height = img.height;
     if (colors) *colors = 256;
@@ -67,8 +70,8 @@ int pcxput(int mode, int x, int y, const char* name)
     gfx::detail::draw_pixels(mode, x, y, img.pixels.data(), img.width, rows, img.width);
     if (rest > 0)
         gfx::detail::draw_pixels(mode, x, y + rows,
-                                 img.pixels.data() + static_cast<size_t>(rows) * static_cast<size_t>(img.width),
-                                 rest, 1, img.width);
+                                 img.pixels.data() + static_cast<size_t>(rows) * static_cast<size_t>(img.width), rest,
+                                 1, img.width);
     return img.complete ? PCX_OK : PCX_BADFORMAT;
 }
 

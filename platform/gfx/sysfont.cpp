@@ -13,6 +13,7 @@ struct Art {
     const char* rows[SYSFONT_H];
 };
 
+// clang-format off
 constexpr Art ART[] = {
     {' ', {"........",
           "........",
@@ -775,6 +776,7 @@ constexpr Art ART[] = {
           "........",
           "........"}},
 };
+// clang-format on
 
 struct Table {
     uint8_t glyphs[256][SYSFONT_H];

@@ -104,10 +104,15 @@ void teletype(const char* text, size_t len)
     for (size_t i = 0; i < len; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
-        case '\n': tty_newline(); break;   // the runtime writes a line end as CR LF
+        case '\n': tty_newline(); break; // the runtime writes a line end as CR LF
         case '\r': tty_col = 0; break;
-        case '\b': if (tty_col > 0) --tty_col; break;
-        case '\t': tty_col = (tty_col / 8 + 1) * 8; if (tty_col >= TTY_COLS) tty_newline(); break;
+        case '\b':
+            if (tty_col > 0) --tty_col;
+            break;
+        case '\t':
+            tty_col = (tty_col / 8 + 1) * 8;
+            if (tty_col >= TTY_COLS) tty_newline();
+            break;
         case '\a': break;
         default:
             draw_cell(SET, TTY_FG, TTY_BG, system_font[c], SYSFONT_W, SYSFONT_H, tty_col * SYSFONT_W,

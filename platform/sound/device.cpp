@@ -22,57 +22,48 @@ Kit& kit()
 
 KitLock::KitLock() : locked_(kit().open)
 {
-    if (locked_)
-        plat::backend().audio_lock();
+    if (locked_) plat::backend().audio_lock();
 }
 
 KitLock::~KitLock()
 {
-    if (locked_)
-        plat::backend().audio_unlock();
+    if (locked_) plat::backend().audio_unlock();
 }
 
 void register_shutdown()
 {
     Kit& k = kit();
-    if (k.registered)
-        return;
+    if (k.registered) return;
     k.registered = true;
     plat::at_program_end([] { sound::shutdown(); });
 }
 
 void set_error(char* errstring, const char* msg)
 {
-    if (!errstring)
-        return;
+    if (!errstring) return;
     std::snprintf(errstring, 90, "%s", msg);
 }
 
 bool read_whole_file(const char* filename, size_t max_bytes, std::vector<uint8_t>& data)
 {
     data.clear();
-    if (!filename)
-        return false;
+    if (!filename) return false;
     std::FILE* f = std::fopen(filename, "rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     uint8_t chunk[16384];
     bool ok = true;
     for (;;) {
         size_t got = std::fread(chunk, 1, sizeof chunk, f);
-        if (got == 0)
-            break;
+        if (got == 0) break;
         if (data.size() + got > max_bytes) {
             ok = false;
             break;
         }
         data.insert(data.end(), chunk, chunk + got);
     }
-    if (std::ferror(f))
-        ok = false;
+    if (std::ferror(f)) ok = false;
     std::fclose(f);
-    if (!ok)
-        data.clear();
+    if (!ok) data.clear();
     return ok;
 }
 
@@ -85,16 +76,12 @@ int nearest_rate(int rate)
 {
     int best = kRates[0];
     for (int r : kRates)
-        if (std::abs(r - rate) < std::abs(best - rate))
-            best = r;
+        if (std::abs(r - rate) < std::abs(best - rate)) best = r;
     return best;
 }
 
 // About 12 ms of sound per buffer, never more than 512 frames.
-int buffer_frames(int rate)
-{
-    return rate > 24000 ? 512 : 256;
-}
+int buffer_frames(int rate) { return rate > 24000 ? 512 : 256; }
 
 void mix_all(int16_t* out, int frames)
 {
@@ -119,8 +106,7 @@ bool open_output(bool silent)
 {
     Kit& k = kit();
     int rate = k.wanted_rate;
-    if (!plat::backend().audio_open(rate, buffer_frames(k.wanted_rate), silent, mix_all))
-        return false;
+    if (!plat::backend().audio_open(rate, buffer_frames(k.wanted_rate), silent, mix_all)) return false;
     k.open = true;
     k.silent = silent;
     if (rate != k.rate) {
@@ -152,8 +138,7 @@ int SBSetUp()
 {
     register_shutdown();
     Kit& k = kit();
-    if (k.open)
-        return 1;
+    if (k.open) return 1;
     if (open_output(false)) {
         k.setup_failed = false;
         return 1;
@@ -170,8 +155,7 @@ void GoVarmint()
         // Sound forced on although no device was found: a dummy output
         // that takes everything and is heard nowhere.
         const bool opened = (!k.setup_failed && open_output(false)) || open_output(true);
-        if (!opened)
-            return;
+        if (!opened) return;
     }
     plat::backend().audio_pause(false);
     k.running = true;
@@ -181,8 +165,7 @@ void SetSampleRate(int rate)
 {
     Kit& k = kit();
     const int wanted = nearest_rate(rate);
-    if (wanted == k.wanted_rate)
-        return;
+    if (wanted == k.wanted_rate) return;
     k.wanted_rate = wanted;
     if (!k.open) {
         k.rate = wanted;
@@ -196,34 +179,22 @@ void SetSampleRate(int rate)
     plat::backend().audio_close();
     k.open = false;
     k.running = false;
-    if (!open_output(silent) && !open_output(true))
-        return;
+    if (!open_output(silent) && !open_output(true)) return;
     if (running) {
         plat::backend().audio_pause(false);
         k.running = true;
     }
 }
 
-void DropDeadVarmint()
-{
-    close_output();
-}
+void DropDeadVarmint() { close_output(); }
 
-void SBCleanUp()
-{
-    close_output();
-}
+void SBCleanUp() { close_output(); }
 
-void TimeVSync()
-{
-}
+void TimeVSync() {}
 
 namespace sound {
 
-void mix(int16_t* out, int frames)
-{
-    detail::mix_all(out, frames);
-}
+void mix(int16_t* out, int frames) { detail::mix_all(out, frames); }
 
 void shutdown()
 {

@@ -33,8 +33,8 @@ struct Voice {
     const int16_t* samples = nullptr;
     uint32_t frames = 0;
     int rate = 0;
-    uint64_t pos = 0;          // in frames, 32.32 fixed point
-    uint64_t started = 0;      // for taking over the oldest voice
+    uint64_t pos = 0;     // in frames, 32.32 fixed point
+    uint64_t started = 0; // for taking over the oldest voice
     bool active = false;
 };
 
@@ -46,11 +46,9 @@ const Wave* wave_holding(const uint8_t* p, const uint8_t*& start)
 {
     auto& all = waves();
     auto it = all.upper_bound(p);
-    if (it == all.begin())
-        return nullptr;
+    if (it == all.begin()) return nullptr;
     --it;
-    if (p >= it->first + static_cast<size_t>(it->second.frames) * 4 && p != it->first)
-        return nullptr;
+    if (p >= it->first + static_cast<size_t>(it->second.frames) * 4 && p != it->first) return nullptr;
     start = it->first;
     return &it->second;
 }
@@ -61,8 +59,7 @@ void mix_effects(float* buf, int frames, int rate)
 {
     constexpr float kScale = 1.0f / 32768.0f;
     for (Voice& v : voices) {
-        if (!v.active)
-            continue;
+        if (!v.active) continue;
         const uint64_t step = (static_cast<uint64_t>(v.rate) << 32) / static_cast<uint64_t>(rate);
         const uint64_t end = static_cast<uint64_t>(v.frames) << 32;
         float* out = buf;
@@ -88,15 +85,13 @@ void mix_effects(float* buf, int frames, int rate)
                 v.pos += step;
             }
         }
-        if (v.pos >= end)
-            v.active = false;
+        if (v.pos >= end) v.active = false;
     }
 }
 
 void effects_stop()
 {
-    for (Voice& v : voices)
-        v.active = false;
+    for (Voice& v : voices) v.active = false;
 }
 
 void effects_release()
@@ -111,16 +106,13 @@ using namespace sound::detail;
 
 uint8_t* LoadWave(const char* filename, uint32_t* length)
 {
-    if (length)
-        *length = 0;
+    if (length) *length = 0;
     std::vector<uint8_t> file;
     Pcm pcm;
-    if (!read_whole_file(filename, kMaxWaveFile, file) || !parse_wave(file.data(), file.size(), pcm))
-        return nullptr;
+    if (!read_whole_file(filename, kMaxWaveFile, file) || !parse_wave(file.data(), file.size(), pcm)) return nullptr;
     register_shutdown();
     const int rate = kit().rate;
-    if (pcm.rate != rate)
-        pcm = resample(pcm, rate);
+    if (pcm.rate != rate) pcm = resample(pcm, rate);
 
     Wave w;
     w.frames = static_cast<uint32_t>(pcm.frames());
@@ -128,25 +120,21 @@ uint8_t* LoadWave(const char* filename, uint32_t* length)
     w.samples = std::make_unique<int16_t[]>(std::max<size_t>(2, pcm.samples.size()));
     std::copy(pcm.samples.begin(), pcm.samples.end(), w.samples.get());
     uint8_t* handle = reinterpret_cast<uint8_t*>(w.samples.get());
-    if (length)
-        *length = w.frames * 4;
+    if (length) *length = w.frames * 4;
     waves().emplace(handle, std::move(w));
     return handle;
 }
 
 void PlaySound(const uint8_t* data, uint32_t length, int type)
 {
-    (void)type;                 // every effect plays once
-    if (!data || !kit().running)
-        return;
+    (void)type; // every effect plays once
+    if (!data || !kit().running) return;
     const uint8_t* start = nullptr;
     const Wave* w = wave_holding(data, start);
-    if (!w)
-        return;
+    if (!w) return;
     const size_t offset = static_cast<size_t>(data - start) / 4;
     const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(length / 4, w->frames - offset));
-    if (frames == 0)
-        return;
+    if (frames == 0) return;
 
     KitLock lock;
     Voice* slot = &voices[0];
@@ -155,8 +143,7 @@ void PlaySound(const uint8_t* data, uint32_t length, int type)
             slot = &v;
             break;
         }
-        if (v.started < slot->started)
-            slot = &v;
+        if (v.started < slot->started) slot = &v;
     }
     slot->samples = w->samples.get() + 2 * offset;
     slot->frames = frames;

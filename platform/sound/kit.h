@@ -10,13 +10,13 @@
 namespace sound::detail {
 
 struct Kit {
-    bool open = false;          // an output is open
-    bool silent = false;        // the open output is the dummy one
-    bool running = false;       // output started (GoVarmint) and not stopped since
-    bool setup_failed = false;  // SBSetUp found no device
-    int wanted_rate = 44100;    // what the next open asks for
-    int rate = 44100;           // what the open output gives (or would give)
-    bool registered = false;    // shutdown is registered for this program run
+    bool open = false;         // an output is open
+    bool silent = false;       // the open output is the dummy one
+    bool running = false;      // output started (GoVarmint) and not stopped since
+    bool setup_failed = false; // SBSetUp found no device
+    int wanted_rate = 44100;   // what the next open asks for
+    int rate = 44100;          // what the open output gives (or would give)
+    bool registered = false;   // shutdown is registered for this program run
 };
 Kit& kit();
 
@@ -27,6 +27,7 @@ public:
     ~KitLock();
     KitLock(const KitLock&) = delete;
     KitLock& operator=(const KitLock&) = delete;
+
 private:
     bool locked_;
 };
@@ -43,13 +44,13 @@ void mix_midi(float* buf, int frames, int rate);
 void mix_mod(float* buf, int frames, int rate);
 
 // Called with no output open (nothing mixes meanwhile).
-void effects_stop();                 // silence every voice
-void midi_stop();                    // as MidiCommand(v_stop)
-void mod_stop();                     // as ModCommand(v_stop)
-void midi_rate_changed(int rate);    // the output rate changed
-void effects_release();              // free every loaded wave
-void midi_release();                 // free every loaded tune
-void mod_release();                  // free every loaded piece
+void effects_stop();              // silence every voice
+void midi_stop();                 // as MidiCommand(v_stop)
+void mod_stop();                  // as ModCommand(v_stop)
+void midi_rate_changed(int rate); // the output rate changed
+void effects_release();           // free every loaded wave
+void midi_release();              // free every loaded tune
+void mod_release();               // free every loaded piece
 
 // Reads a whole file of at most max_bytes; false when it cannot.
 bool read_whole_file(const char* filename, size_t max_bytes, std::vector<uint8_t>& data);

@@ -48,26 +48,24 @@ struct Synth {
     int rate = 0;
     void destroy()
     {
-        if (synth)
-            delete_fluid_synth(synth);
-        if (settings)
-            delete_fluid_settings(settings);
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
         synth = nullptr;
         settings = nullptr;
         rate = 0;
     }
 };
 Synth current;
-bool searched_without_font = false;   // the last search found none
+bool searched_without_font = false; // the last search found none
 
 // The sequencer's state (callback and, under KitLock, the commands).
 struct Player {
     const MidiTune* tune = nullptr;
-    size_t next = 0;           // first event not yet sent
-    double pos = 0;            // seconds into the tune at its own tempo
-    int plays_left = 0;        // further plays after this one; -1 without end
+    size_t next = 0;    // first event not yet sent
+    double pos = 0;     // seconds into the tune at its own tempo
+    int plays_left = 0; // further plays after this one; -1 without end
     bool playing = false;
-    int tail_frames = 0;       // frames the synth still rings after the end
+    int tail_frames = 0; // frames the synth still rings after the end
 };
 Player player;
 
@@ -83,15 +81,13 @@ std::vector<LoadedTune>& loaded()
 
 void log_to_stderr(int level, const char* message, void*)
 {
-    if (level <= FLUID_ERR)
-        std::fprintf(stderr, "fluidsynth: %s\n", message);
+    if (level <= FLUID_ERR) std::fprintf(stderr, "fluidsynth: %s\n", message);
 }
 
 void quiet_fluidsynth()
 {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     fluid_set_log_function(FLUID_PANIC, log_to_stderr, nullptr);
     fluid_set_log_function(FLUID_ERR, log_to_stderr, nullptr);
@@ -111,11 +107,9 @@ Synth make_synth(int rate)
     quiet_fluidsynth();
     Synth s;
     for (const std::string& path : soundfont_paths()) {
-        if (!is_file(path))
-            continue;
+        if (!is_file(path)) continue;
         s.settings = new_fluid_settings();
-        if (!s.settings)
-            break;
+        if (!s.settings) break;
         fluid_settings_setnum(s.settings, "synth.sample-rate", rate);
         fluid_settings_setint(s.settings, "synth.threadsafe-api", 0);
         fluid_settings_setint(s.settings, "synth.lock-memory", 0);
@@ -134,15 +128,14 @@ Synth make_synth(int rate)
 // soundfont the music is silent; that is said once.
 void ensure_synth(int rate)
 {
-    if (current.synth && current.rate == rate)
-        return;
-    if (!current.synth && searched_without_font)
-        return;
+    if (current.synth && current.rate == rate) return;
+    if (!current.synth && searched_without_font) return;
     Synth fresh = make_synth(rate);
     if (!fresh.synth) {
         searched_without_font = true;
         std::fputs("No General MIDI soundfont found, the music stays silent: "
-                   "install the package timgm6mb-soundfont.\n", stderr);
+                   "install the package timgm6mb-soundfont.\n",
+                   stderr);
     }
     Synth old;
     {
@@ -180,11 +173,9 @@ void dispatch(fluid_synth_t* s, int rate)
     for (;;) {
         while (player.next < tune.events.size() && tune.events[player.next].time <= player.pos)
             send(s, tune, tune.events[player.next++]);
-        if (player.next < tune.events.size() || player.pos < tune.length)
-            return;
+        if (player.next < tune.events.size() || player.pos < tune.length) return;
         if (player.plays_left != 0 && tune.length >= kShortestLoop) {
-            if (player.plays_left > 0)
-                --player.plays_left;
+            if (player.plays_left > 0) --player.plays_left;
             player.pos -= tune.length;
             player.next = 0;
             continue;
@@ -195,18 +186,14 @@ void dispatch(fluid_synth_t* s, int rate)
     }
 }
 
-int read_setting(int& v)
-{
-    return std::atomic_ref<int>(v).load(std::memory_order_relaxed);
-}
+int read_setting(int& v) { return std::atomic_ref<int>(v).load(std::memory_order_relaxed); }
 
 } // namespace
 
 void mix_midi(float* buf, int frames, int rate)
 {
     fluid_synth_t* s = current.synth;
-    if (!s || (!player.playing && player.tail_frames <= 0))
-        return;
+    if (!s || (!player.playing && player.tail_frames <= 0)) return;
     static float left[kMixBlock], right[kMixBlock];
     const double speed = std::clamp(read_setting(midi_usertempo), 1, 1000) / 100.0;
     const float gain = std::clamp(read_setting(midi_volume), 0, 127) * kMidiGainPerStep;
@@ -216,15 +203,13 @@ void mix_midi(float* buf, int frames, int rate)
             dispatch(s, rate);
             if (player.playing) {
                 const MidiTune& tune = *player.tune;
-                const double target =
-                    player.next < tune.events.size() ? tune.events[player.next].time : tune.length;
+                const double target = player.next < tune.events.size() ? tune.events[player.next].time : tune.length;
                 const double due = std::ceil((target - player.pos) * rate / speed);
                 n = static_cast<int>(std::clamp(due, 1.0, static_cast<double>(frames)));
             }
         }
         if (!player.playing) {
-            if (player.tail_frames <= 0)
-                return;
+            if (player.tail_frames <= 0) return;
             n = std::min(n, player.tail_frames);
         }
         fluid_synth_write_float(s, n, left, 0, 1, right, 0, 1);
@@ -247,14 +232,12 @@ void midi_stop()
     player.playing = false;
     player.tail_frames = 0;
     player.tune = nullptr;
-    if (current.synth)
-        fluid_synth_all_sounds_off(current.synth, -1);
+    if (current.synth) fluid_synth_all_sounds_off(current.synth, -1);
 }
 
 void midi_rate_changed(int rate)
 {
-    if (current.synth && current.rate != rate)
-        ensure_synth(rate);
+    if (current.synth && current.rate != rate) ensure_synth(rate);
 }
 
 void midi_release()
@@ -296,8 +279,7 @@ void MidiCommand(int command)
         midi_stop();
         return;
     }
-    if (command != v_play)
-        return;
+    if (command != v_play) return;
     midi* m = midi_data;
     if (!m || !m->impl) {
         midi_stop();
@@ -305,8 +287,7 @@ void MidiCommand(int command)
     }
     ensure_synth(kit().rate);
     KitLock lock;
-    if (current.synth)
-        fluid_synth_system_reset(current.synth);
+    if (current.synth) fluid_synth_system_reset(current.synth);
     player.tune = &m->impl->tune;
     player.next = 0;
     player.pos = 0;
@@ -320,12 +301,9 @@ namespace sound {
 std::vector<std::string> standard_soundfont_paths()
 {
     return {
-        "/usr/share/sounds/sf2/TimGM6mb.sf2",
-        "/usr/share/sounds/sf2/default-GM.sf2",
-        "/usr/share/sounds/sf3/default-GM.sf3",
-        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-        "/usr/share/soundfonts/default.sf2",
-        "/usr/share/soundfonts/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf3/default-GM.sf3", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/soundfonts/default.sf2",    "/usr/share/soundfonts/FluidR3_GM.sf2",
     };
 }
 

@@ -14,8 +14,7 @@ struct mod_impl {
     openmpt_module* module = nullptr;
     ~mod_impl()
     {
-        if (module)
-            openmpt_module_destroy(module);
+        if (module) openmpt_module_destroy(module);
     }
 };
 
@@ -43,7 +42,7 @@ std::vector<LoadedPiece>& loaded()
     return l;
 }
 
-modpiece* now_playing = nullptr;   // callback and, under KitLock, the commands
+modpiece* now_playing = nullptr; // callback and, under KitLock, the commands
 
 void start(modpiece* p)
 {
@@ -62,8 +61,7 @@ int protracker_channels(const uint8_t* sig)
     } known[] = {{"M.K.", 4}, {"M!K!", 4}, {"FLT4", 4}, {"4CHN", 4}, {"6CHN", 6},
                  {"8CHN", 8}, {"FLT8", 8}, {"CD81", 8}, {"OKTA", 8}};
     for (const auto& k : known)
-        if (std::memcmp(sig, k.tag, 4) == 0)
-            return k.channels;
+        if (std::memcmp(sig, k.tag, 4) == 0) return k.channels;
     if (sig[0] >= '1' && sig[0] <= '9' && sig[1] >= '0' && sig[1] <= '9' && sig[2] == 'C' && sig[3] == 'H')
         return (sig[0] - '0') * 10 + (sig[1] - '0');
     return 0;
@@ -73,14 +71,11 @@ int protracker_channels(const uint8_t* sig)
 // samples missing.
 bool protracker_cut_short(const std::vector<uint8_t>& f)
 {
-    if (f.size() < 1084)
-        return false;
+    if (f.size() < 1084) return false;
     const int channels = protracker_channels(f.data() + 1080);
-    if (channels == 0)
-        return false;
+    if (channels == 0) return false;
     int patterns = 0;
-    for (int i = 0; i < 128; ++i)
-        patterns = std::max(patterns, f[952 + i] + 1);
+    for (int i = 0; i < 128; ++i) patterns = std::max(patterns, f[952 + i] + 1);
     size_t need = 1084 + static_cast<size_t>(patterns) * 64 * 4 * channels;
     for (int s = 0; s < 31; ++s) {
         const uint8_t* h = f.data() + 20 + 30 * s;
@@ -89,25 +84,20 @@ bool protracker_cut_short(const std::vector<uint8_t>& f)
     return f.size() < need;
 }
 
-int read_setting(int& v)
-{
-    return std::atomic_ref<int>(v).load(std::memory_order_relaxed);
-}
+int read_setting(int& v) { return std::atomic_ref<int>(v).load(std::memory_order_relaxed); }
 
 } // namespace
 
 void mix_mod(float* buf, int frames, int rate)
 {
-    if (!now_playing)
-        return;
+    if (!now_playing) return;
     static float part[kMixBlock * 2];
     const float gain = std::clamp(read_setting(mod_volume), 0, 63) * kModGainPerStep;
     int empty_hops = 0;
     while (frames > 0 && now_playing) {
-        const size_t got = openmpt_module_read_interleaved_float_stereo(
-            now_playing->impl->module, rate, static_cast<size_t>(frames), part);
-        for (size_t i = 0; i < got * 2; ++i)
-            buf[i] += part[i] * gain;
+        const size_t got = openmpt_module_read_interleaved_float_stereo(now_playing->impl->module, rate,
+                                                                        static_cast<size_t>(frames), part);
+        for (size_t i = 0; i < got * 2; ++i) buf[i] += part[i] * gain;
         buf += got * 2;
         frames -= static_cast<int>(got);
         if (got > 0) {
@@ -154,16 +144,14 @@ modpiece* LoadMod(const char* filename, char* errstring)
     const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "stop"}, {nullptr, nullptr}};
     int error = 0;
     const char* message = nullptr;
-    openmpt_module* m = openmpt_module_create_from_memory2(
-        file.data(), file.size(), openmpt_log_func_silent, nullptr, nullptr, nullptr, &error, &message, ctls);
+    openmpt_module* m = openmpt_module_create_from_memory2(file.data(), file.size(), openmpt_log_func_silent, nullptr,
+                                                           nullptr, nullptr, &error, &message, ctls);
     if (!m) {
         set_error(errstring, message && *message ? message : "not a MOD file");
-        if (message)
-            openmpt_free_string(message);
+        if (message) openmpt_free_string(message);
         return nullptr;
     }
-    if (message)
-        openmpt_free_string(message);
+    if (message) openmpt_free_string(message);
     register_shutdown();
     LoadedPiece p{std::make_unique<modpiece>(), std::make_unique<mod_impl>()};
     p.impl->module = m;
@@ -181,8 +169,7 @@ void ModCommand(int command)
         mod_stop();
         return;
     }
-    if (command != v_play)
-        return;
+    if (command != v_play) return;
     KitLock lock;
     if (mod_data && mod_data->impl)
         start(mod_data);

@@ -7,24 +7,18 @@ namespace sound::detail {
 
 namespace {
 
-uint32_t be32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
+uint32_t be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 
-uint16_t be16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 // An event as read from its track, before the times are known.
 struct RawEvent {
     uint64_t tick;
-    uint64_t order;            // track and position, to keep file order for equal ticks
-    uint8_t status;            // channel status, F0h sysex, FFh tempo, 2Fh end of track
+    uint64_t order; // track and position, to keep file order for equal ticks
+    uint8_t status; // channel status, F0h sysex, FFh tempo, 2Fh end of track
     uint8_t data1, data2;
-    uint32_t value;            // tempo in microseconds per quarter; sysex offset
-    uint32_t len;              // sysex length
+    uint32_t value; // tempo in microseconds per quarter; sysex offset
+    uint32_t len;   // sysex length
 };
 
 class TrackReader {
@@ -33,8 +27,7 @@ public:
     bool at_end() const { return at_ >= n_; }
     bool byte(uint8_t& b)
     {
-        if (at_ >= n_)
-            return false;
+        if (at_ >= n_) return false;
         b = p_[at_++];
         return true;
     }
@@ -43,22 +36,20 @@ public:
         v = 0;
         for (int i = 0; i < 4; ++i) {
             uint8_t b;
-            if (!byte(b))
-                return false;
+            if (!byte(b)) return false;
             v = (v << 7) | (b & 0x7F);
-            if (!(b & 0x80))
-                return true;
+            if (!(b & 0x80)) return true;
         }
-        return false;                           // longer than four bytes
+        return false; // longer than four bytes
     }
     bool skip(uint32_t len, const uint8_t*& start)
     {
-        if (len > n_ - at_)
-            return false;
+        if (len > n_ - at_) return false;
         start = p_ + at_;
         at_ += len;
         return true;
     }
+
 private:
     const uint8_t* p_;
     size_t n_;
@@ -69,15 +60,13 @@ int data_bytes(uint8_t status)
 {
     switch (status & 0xF0) {
     case 0xC0:
-    case 0xD0:
-        return 1;
-    default:
-        return 2;
+    case 0xD0: return 1;
+    default: return 2;
     }
 }
 
-bool read_track(const uint8_t* p, size_t n, uint32_t track, std::vector<RawEvent>& out,
-                std::vector<uint8_t>& sysex, std::string& why)
+bool read_track(const uint8_t* p, size_t n, uint32_t track, std::vector<RawEvent>& out, std::vector<uint8_t>& sysex,
+                std::string& why)
 {
     TrackReader r(p, n);
     uint64_t tick = 0;
@@ -219,8 +208,7 @@ bool parse_smf(const uint8_t* data, size_t size, MidiTune& tune, std::string& wh
             return false;
         }
         if (std::memcmp(data + at, "MTrk", 4) == 0) {
-            if (!read_track(data + at + 8, len, found, raw, tune.sysex, why))
-                return false;
+            if (!read_track(data + at + 8, len, found, raw, tune.sysex, why)) return false;
             ++found;
         }
         at += 8 + len;
@@ -238,8 +226,7 @@ bool parse_smf(const uint8_t* data, size_t size, MidiTune& tune, std::string& wh
         seconds += static_cast<double>(e.tick - last_tick) * per_tick;
         last_tick = e.tick;
         if (e.status == 0xFF) {
-            if (ticks_per_quarter && e.value > 0)
-                per_tick = e.value / 1e6 / ticks_per_quarter;
+            if (ticks_per_quarter && e.value > 0) per_tick = e.value / 1e6 / ticks_per_quarter;
         } else if (e.status == 0x2F) {
             tune.length = std::max(tune.length, seconds);
         } else {

@@ -16,12 +16,12 @@ constexpr int v_plain = 1;
 // ---- Device ------------------------------------------------------------------
 // The output is 16-bit stereo at 44100 Hz (or the rate asked for), with
 // buffers of about 12 ms, so an effect is heard within a buffer of being asked for.
-int SBSetUp();                 // opens the audio device, paused; 0 when none can be opened
-void GoVarmint();              // starts output (a silent one when SBSetUp found nothing)
-void SetSampleRate(int rate);  // the nearest standard rate; pitch is kept whatever the device gives
-void SBCleanUp();              // release; safe in any order and more than once
-void DropDeadVarmint();        // stop output; safe in any order and more than once
-void TimeVSync();              // accepted; nothing to time
+int SBSetUp();                // opens the audio device, paused; 0 when none can be opened
+void GoVarmint();             // starts output (a silent one when SBSetUp found nothing)
+void SetSampleRate(int rate); // the nearest standard rate; pitch is kept whatever the device gives
+void SBCleanUp();             // release; safe in any order and more than once
+void DropDeadVarmint();       // stop output; safe in any order and more than once
+void TimeVSync();             // accepted; nothing to time
 extern int sync_on;
 
 // ---- Effects ------------------------------------------------------------------
@@ -37,7 +37,7 @@ void PlaySound(const uint8_t* data, uint32_t length, int type);
 // ---- MIDI music -------------------------------------------------------------
 struct midi_impl;
 struct midi {
-    int repeat;                // -1: without end; n: n further plays after this one (loaded as 0)
+    int repeat; // -1: without end; n: n further plays after this one (loaded as 0)
     midi_impl* impl;
 };
 // A Standard MIDI File (type 0 or 1), or null with a short message in
@@ -52,16 +52,16 @@ void MidiCommand(int command); // v_play: midi_data from its beginning; v_stop: 
 // ---- MOD music ----------------------------------------------------------------
 struct mod_impl;
 struct modpiece {
-    int repeatmusic;           // further plays after this one (0: once), -1: without end (loaded as -1)
-    modpiece* chain;           // what plays next when this piece has ended, or null
+    int repeatmusic; // further plays after this one (0: once), -1: without end (loaded as -1)
+    modpiece* chain; // what plays next when this piece has ended, or null
     mod_impl* impl;
 };
 // A MOD (or any module libopenmpt reads), or null with a short message in
 // errstring (at most 89 characters and the terminator).
 modpiece* LoadMod(const char* filename, char* errstring);
-extern modpiece* mod_data;     // the piece ModCommand plays
-extern int mod_volume;         // 0..63 (default 63; 7 is a quiet background level), read as it plays
-void ModCommand(int command);  // v_play: from the beginning; v_stop: stop
+extern modpiece* mod_data;    // the piece ModCommand plays
+extern int mod_volume;        // 0..63 (default 63; 7 is a quiet background level), read as it plays
+void ModCommand(int command); // v_play: from the beginning; v_stop: stop
 
 namespace sound {
 // Back to the state of a program that has just started: output closed,
@@ -74,4 +74,4 @@ void mix(int16_t* out, int frames);
 // drops the synthesizer; the next tune loaded or played searches again.
 std::vector<std::string> standard_soundfont_paths();
 void set_soundfont_paths(std::vector<std::string> paths);
-}
+} // namespace sound

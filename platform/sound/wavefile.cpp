@@ -7,15 +7,9 @@ namespace sound::detail {
 
 namespace {
 
-uint32_t le32(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
-uint16_t le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
@@ -25,8 +19,7 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 bool parse_wave(const uint8_t* data, size_t size, Pcm& out)
 {
     out = Pcm{};
-    if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
-        return false;
+    if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
 
     const uint8_t* fmt = nullptr;
     size_t fmt_size = 0;
@@ -36,8 +29,7 @@ bool parse_wave(const uint8_t* data, size_t size, Pcm& out)
     while (at + 8 <= size) {
         const uint8_t* chunk = data + at;
         const size_t len = le32(chunk + 4);
-        if (len > size - at - 8)
-            return false;                       // cut short
+        if (len > size - at - 8) return false; // cut short
         if (std::memcmp(chunk, "fmt ", 4) == 0 && !fmt) {
             fmt = chunk + 8;
             fmt_size = len;
@@ -47,17 +39,15 @@ bool parse_wave(const uint8_t* data, size_t size, Pcm& out)
         }
         at += 8 + len + (len & 1);
     }
-    if (!fmt || !pcm || fmt_size < 16)
-        return false;
+    if (!fmt || !pcm || fmt_size < 16) return false;
 
     uint16_t tag = le16(fmt);
     const unsigned channels = le16(fmt + 2);
     const uint32_t rate = le32(fmt + 4);
     const unsigned bits = le16(fmt + 14);
-    if (tag == kFormatExtensible && fmt_size >= 40)
-        tag = le16(fmt + 24);                   // the sub-format's first two bytes
-    if (tag != kFormatPcm || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) ||
-        rate < 1000 || rate > 192000)
+    if (tag == kFormatExtensible && fmt_size >= 40) tag = le16(fmt + 24); // the sub-format's first two bytes
+    if (tag != kFormatPcm || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate < 1000 ||
+        rate > 192000)
         return false;
 
     const size_t bytes_per_frame = channels * bits / 8;
@@ -69,8 +59,7 @@ bool parse_wave(const uint8_t* data, size_t size, Pcm& out)
         const uint8_t* src = pcm + f * bytes_per_frame;
         int16_t s[2];
         for (unsigned c = 0; c < channels; ++c)
-            s[c] = bits == 8 ? static_cast<int16_t>((src[c] - 128) * 256)
-                             : static_cast<int16_t>(le16(src + 2 * c));
+            s[c] = bits == 8 ? static_cast<int16_t>((src[c] - 128) * 256) : static_cast<int16_t>(le16(src + 2 * c));
         dst[2 * f] = s[0];
         dst[2 * f + 1] = channels == 2 ? s[1] : s[0];
     }
@@ -93,8 +82,7 @@ Pcm resample(const Pcm& in, int rate)
     for (size_t i = 0; i < n_out; ++i) {
         const double pos = i * step;
         size_t a = static_cast<size_t>(pos);
-        if (a >= n_in)
-            a = n_in - 1;
+        if (a >= n_in) a = n_in - 1;
         const size_t b = a + 1 < n_in ? a + 1 : a;
         const double t = pos - static_cast<double>(a);
         for (int c = 0; c < 2; ++c) {

@@ -17,10 +17,10 @@ namespace game_fixture {
 
 // The colour of letter image i (0 = A ... 26 wild, 27 bomb) in the fixture.
 constexpr uint8_t letter_colour(int i) { return static_cast<uint8_t>(100 + i); }
-constexpr uint8_t SCREEN_COLOUR = 1;     // the play picture
-constexpr uint8_t TILE_COLOUR = 2;       // the top-left 40 x 40 of the pattern
-constexpr uint8_t PATTERN_REST = 3;      // the rest of the pattern picture
-constexpr uint8_t QUESTION_COLOUR = 4;   // question, crusher and game-over pictures
+constexpr uint8_t SCREEN_COLOUR = 1;   // the play picture
+constexpr uint8_t TILE_COLOUR = 2;     // the top-left 40 x 40 of the pattern
+constexpr uint8_t PATTERN_REST = 3;    // the rest of the pattern picture
+constexpr uint8_t QUESTION_COLOUR = 4; // question, crusher and game-over pictures
 
 inline void write_bytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes)
 {
@@ -49,8 +49,8 @@ inline std::vector<RGB> test_palette()
     return pal;
 }
 
-inline void write_picture(const std::filesystem::path& p, int w, int h, uint8_t colour,
-                          uint8_t tile = 0, int tilesize = 0)
+inline void write_picture(const std::filesystem::path& p, int w, int h, uint8_t colour, uint8_t tile = 0,
+                          int tilesize = 0)
 {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h, colour);
     for (int y = 0; y < tilesize && y < h; ++y)

@@ -10,12 +10,12 @@
 #include "backend/headless/headless.h"
 #include "game/dictionary.h"
 #include "game/keyb.h"
-#include "platform/dos/dos.h"
 #include "game/qlxplay.h"
 #include "game/state.h"
 #include "game/status.h"
 #include "game/vatint.h"
 #include "game_fixture.h"
+#include "platform/dos/dos.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sound/sound.h"
@@ -31,7 +31,7 @@ constexpr int ESC = 0x01, DOWN = 0x150, SPACE = 0x39;
 // What the game held when it ended.
 struct Snapshot {
     bool taken = false;
-    std::vector<std::string> rows;   // rows 1..10, '.' empty
+    std::vector<std::string> rows; // rows 1..10, '.' empty
     uint32_t score = 0;
     int16_t words = 0, level = 0, wildflag = 0, bombflag = 0, bonusrotation = 0, bonussetting = 0;
     int16_t nsound = 0, nmusic = 0;
@@ -41,8 +41,8 @@ struct Snapshot {
     int mode = -1;
     std::string first_word;
     uint64_t end_ms = 0;
-    bool audio_open = false;       // the sound output still open at the exit
-    bool keys_installed = false;   // the game's keyboard driver still installed
+    bool audio_open = false;     // the sound output still open at the exit
+    bool keys_installed = false; // the game's keyboard driver still installed
     int16_t soundcard = -1;
 };
 Snapshot snap;
@@ -121,9 +121,9 @@ TEST_F(GameRun, NeedsExactlyOneArgument)
         auto r = run(args);
         EXPECT_EQ(r.exit_code, 10);
         EXPECT_EQ(r.out, "Please type QUILLAX to start the game.");
-        EXPECT_EQ(headless::presents(), 0u);   // no graphics ...
+        EXPECT_EQ(headless::presents(), 0u); // no graphics ...
         EXPECT_FALSE(snap.audio_open);
-        EXPECT_EQ(fortify::live_blocks(), 0u);   // ... and no memory
+        EXPECT_EQ(fortify::live_blocks(), 0u); // ... and no memory
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(GameRun, WithoutACardTheQuestionIsAskedInTextMode)
         SCOPED_TRACE(std::string(c.key) + " " + c.arg);
         headless::reset();
         headless::set_sound_card(false);
-        headless::console_input_at(c.key, 200);   // typed after the question
+        headless::console_input_at(c.key, 200); // typed after the question
         headless::key_down(ESC, 1000);
         for (int i = 1; i <= 6; ++i) headless::key_press(SPACE, 1000 * i);
         auto r = run({c.arg});
@@ -245,7 +245,7 @@ TEST_F(GameRun, EveryFailedAllocationOfTheStartUpEndsWithItsMessage)
         headless::key_down(ESC, 3000);
         auto r = run({"p"});
         EXPECT_EQ(r.exit_code, 1) << "allocation " << fail_allocation;
-        if (r.out == "Thanks for playing Quillax.\n") break;   // past the start-up
+        if (r.out == "Thanks for playing Quillax.\n") break; // past the start-up
         seen.insert(r.out);
         EXPECT_FALSE(snap.audio_open) << r.out;
     }
@@ -289,9 +289,9 @@ TEST_F(GameRun, TimedEventsFollowTheSetting)
         const char* settings;
         int16_t rotation, wildflag, bonussetting;
     } const cases[] = {
-        {"1 1 3\r\n", 1, 1, 3},   // 30 s: the third piece is the first wild letter
+        {"1 1 3\r\n", 1, 1, 3}, // 30 s: the third piece is the first wild letter
         {"1 1 0\r\n", 0, 0, 0},
-        {"1 1 7\r\n", 0, 0, 0},   // no such table: no timed events
+        {"1 1 7\r\n", 0, 0, 0}, // no such table: no timed events
         {"1 1 -1\r\n", 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -341,7 +341,7 @@ TEST_F(GameRun, TheTunePlaysWhenACardIsUsedAndMusicIsOn)
         const char* settings;
         bool card;
         bool heard;
-        int tempo, volume;   // the kit's own 100 and 22 when no card is used
+        int tempo, volume; // the kit's own 100 and 22 when no card is used
     } const cases[] = {
         {"1 0 0\r\n", true, true, 120, 20},
         {"1 1 0\r\n", true, false, 120, 20},
@@ -362,7 +362,7 @@ TEST_F(GameRun, TheTunePlaysWhenACardIsUsedAndMusicIsOn)
         EXPECT_EQ(snap.tempo, c.tempo);
         EXPECT_EQ(snap.volume, c.volume);
         EXPECT_EQ(snap.tune_is_mid1, c.card);
-        EXPECT_EQ(snap.tune_repeat, -1);   // loaded and set to repeat either way
+        EXPECT_EQ(snap.tune_repeat, -1); // loaded and set to repeat either way
     }
 }
 
@@ -377,7 +377,7 @@ TEST_F(GameRun, PlaysWithTheShippedData)
     o.files = {{"quillax2.cfg", "0 0 3\r\n"}};
     o.reset = qlx::reset_game_state;
     headless::key_down(DOWN, 0);
-    headless::key_down(ESC, 5000);   // four pieces down, in column 5
+    headless::key_down(ESC, 5000); // four pieces down, in column 5
     auto r = qlxtest::run_main(play_main, o);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "Thanks for playing Quillax.\n");
@@ -400,7 +400,7 @@ TEST_F(GameRun, NextPieceComes400msAfterALanding)
         run({"p"});
         return snap.rows[10][4] != '.';
     };
-    uint64_t lo = 0, hi = 5000;   // not landed by lo, landed by hi
+    uint64_t lo = 0, hi = 5000; // not landed by lo, landed by hi
     ASSERT_TRUE(landed_by(hi));
     while (hi - lo > 1) {
         uint64_t mid = (lo + hi) / 2;

@@ -11,13 +11,14 @@
 
 namespace {
 
-TEST(HighScoreView, ShowsTheTableAndChangesNothing) {
+TEST(HighScoreView, ShowsTheTableAndChangesNothing)
+{
     headless::reset();
     const auto seed = qlxtest::make_temp_dir("seed");
     game_fixture::write_game_data(seed, {});
     std::string high(190, '\0');
     high.replace(0, 3, "ANN");
-    high[110] = 100;                       // ANN: 100 points, entry 0
+    high[110] = 100; // ANN: 100 points, entry 0
     game_fixture::write_bytes(seed / "high.dat", {high.begin(), high.end()});
 
     qlxtest::RunOptions options;
@@ -25,7 +26,7 @@ TEST(HighScoreView, ShowsTheTableAndChangesNothing) {
     options.args = {"h"};
     options.seed_dir = seed;
     options.reset = qlx::reset_game_state;
-    headless::type_text("abc\r", 100);     // would be a name if one were asked
+    headless::type_text("abc\r", 100); // would be a name if one were asked
     headless::type_text("x", 3000);
     const qlxtest::RunResult r = qlxtest::run_main(qlx::qlxplay_main, options);
     ASSERT_EQ(high.size(), 190u);

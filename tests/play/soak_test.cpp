@@ -40,7 +40,8 @@ namespace {
 constexpr uint64_t GAME_BOUND_MS = 30 * 60 * 1000;
 constexpr size_t HIGH_SIZE = 190;
 
-uint64_t env_number(const char* name, uint64_t fallback) {
+uint64_t env_number(const char* name, uint64_t fallback)
+{
     const char* v = std::getenv(name);
     if (v == nullptr || *v == '\0') return fallback;
     char* end = nullptr;
@@ -57,7 +58,8 @@ struct Reached {
     int16_t words = 0, level = 0, events = 0;
 } reached;
 
-int soak_main(int argc, char** argv) {
+int soak_main(int argc, char** argv)
+{
     plat::at_program_end([] {
         damaged_at_end = Fortify_CheckAllMemory();
         live_at_end = fortify::live_blocks();
@@ -74,11 +76,12 @@ struct KeyChoice {
     int weight;
 };
 
-std::vector<KeyChoice> keys_for_game(int down_weight, bool with_esc) {
+std::vector<KeyChoice> keys_for_game(int down_weight, bool with_esc)
+{
     using namespace plat::pc;
     std::vector<KeyChoice> keys = {
-        {DOWN, down_weight}, {LEFT, 18}, {RIGHT, 18}, {KP_2, 4},  {KP_4, 3},   {KP_6, 3},
-        {ENTER, 8},  {F1, 1},     {F2, 1},     {F3, 1},    {SPACE, 2},  {BACKSPACE, 1},
+        {DOWN, down_weight}, {LEFT, 18}, {RIGHT, 18}, {KP_2, 4}, {KP_4, 3},  {KP_6, 3},
+        {ENTER, 8},          {F1, 1},    {F2, 1},     {F3, 1},   {SPACE, 2}, {BACKSPACE, 1},
     };
     for (const char* c = "etaoinshrdlucmfwypvbgkjqxz"; *c; ++c) {
         bool shift = false;
@@ -92,7 +95,8 @@ std::vector<KeyChoice> keys_for_game(int down_weight, bool with_esc) {
 // for a while, with short gaps, at most one key down at a time. Each game
 // has its own style: a player who presses Down more often fills the pit
 // sooner; the slowest style still fills it well within the bound.
-void script_random_keys(std::mt19937& rng, bool with_esc) {
+void script_random_keys(std::mt19937& rng, bool with_esc)
+{
     const int styles[] = {12, 24, 36};
     const std::vector<KeyChoice> keys = keys_for_game(styles[rng() % 3], with_esc);
     std::vector<int> weights;
@@ -116,7 +120,8 @@ struct Entry {
     uint32_t score;
 };
 
-std::vector<Entry> read_table(const std::string& bytes) {
+std::vector<Entry> read_table(const std::string& bytes)
+{
     std::vector<Entry> table;
     for (int i = 0; i < 10; ++i) {
         Entry e;
@@ -127,7 +132,8 @@ std::vector<Entry> read_table(const std::string& bytes) {
     return table;
 }
 
-TEST(Soak, RandomGamesEndCleanly) {
+TEST(Soak, RandomGamesEndCleanly)
+{
     const uint64_t games = env_number("QLX_SOAK_GAMES", 100);
     const uint64_t seed = env_number("QLX_SOAK_SEED", 20260101);
     std::string high = qlxtest::read_file(fs::path(QLX_DATA_DIR) / "high.dat");
@@ -162,7 +168,7 @@ TEST(Soak, RandomGamesEndCleanly) {
         o.link_seed = true;
         o.files = {{"high.dat", high}, {"quillax2.cfg", "0 0 3\r\n"}};
         o.reset = qlx::reset_game_state;
-        o.fail_on_time_limit = false;   // reported below
+        o.fail_on_time_limit = false; // reported below
         const qlxtest::RunResult r = qlxtest::run_main(soak_main, o);
         const uint64_t took_ms = headless::now_ms();
         longest_ms = std::max(longest_ms, took_ms);

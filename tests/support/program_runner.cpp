@@ -25,7 +25,8 @@ namespace {
 class WorkingDir {
 public:
     explicit WorkingDir(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-    ~WorkingDir() {
+    ~WorkingDir()
+    {
         std::error_code ec;
         fs::current_path(saved_, ec);
     }
@@ -36,7 +37,8 @@ private:
     fs::path saved_;
 };
 
-std::string test_name() {
+std::string test_name()
+{
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "run";
     for (char& c : name)
@@ -44,13 +46,14 @@ std::string test_name() {
     return name;
 }
 
-void seed(const fs::path& dir, const RunOptions& o) {
+void seed(const fs::path& dir, const RunOptions& o)
+{
     if (!o.seed_dir.empty()) {
         for (const auto& entry : fs::directory_iterator(o.seed_dir)) {
             if (!entry.is_regular_file()) continue;
             const std::string name = entry.path().filename().string();
-            const bool copy = !o.link_seed || std::find(o.copy_anyway.begin(), o.copy_anyway.end(),
-                                                        name) != o.copy_anyway.end();
+            const bool copy =
+                !o.link_seed || std::find(o.copy_anyway.begin(), o.copy_anyway.end(), name) != o.copy_anyway.end();
             if (copy)
                 fs::copy_file(entry.path(), dir / name, fs::copy_options::overwrite_existing);
             else
@@ -59,7 +62,7 @@ void seed(const fs::path& dir, const RunOptions& o) {
     }
     for (const auto& [name, bytes] : o.files) {
         std::error_code ec;
-        fs::remove(dir / name, ec);   // never write through a link into the seed folder
+        fs::remove(dir / name, ec); // never write through a link into the seed folder
         std::ofstream f(dir / name, std::ios::binary);
         f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
@@ -67,7 +70,8 @@ void seed(const fs::path& dir, const RunOptions& o) {
 
 } // namespace
 
-void reset_platform(void (*extra)()) {
+void reset_platform(void (*extra)())
+{
     sound::shutdown();
     gfx::reset();
     fortify::release_all();
@@ -76,20 +80,23 @@ void reset_platform(void (*extra)()) {
     if (extra) extra();
 }
 
-fs::path make_temp_dir(const std::string& stem) {
+fs::path make_temp_dir(const std::string& stem)
+{
     fs::path base = fs::path(::testing::TempDir()) / ("qlx-" + test_name() + "-" + stem + "-XXXXXX");
     std::string templ = base.string();
     if (!::mkdtemp(templ.data())) throw std::runtime_error("cannot create a temporary folder " + templ);
     return fs::path(templ);
 }
 
-std::string read_file(const fs::path& path) {
+std::string read_file(const fs::path& path)
+{
     std::ifstream f(path, std::ios::binary);
     if (!f) return {};
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-RunResult run_main(plat::ProgramMain main_fn, const RunOptions& options) {
+RunResult run_main(plat::ProgramMain main_fn, const RunOptions& options)
+{
     RunResult r;
     r.dir = make_temp_dir();
     seed(r.dir, options);
@@ -127,8 +134,9 @@ RunResult run_main(plat::ProgramMain main_fn, const RunOptions& options) {
     }
 
     if (r.time_limit_hit && options.fail_on_time_limit)
-        ADD_FAILURE() << options.program_name << ": " << r.error << " (at virtual "
-                      << headless::now_ms() << " ms; output so far:\n" << r.out << ")";
+        ADD_FAILURE() << options.program_name << ": " << r.error << " (at virtual " << headless::now_ms()
+                      << " ms; output so far:\n"
+                      << r.out << ")";
     else if (!r.error.empty() && !r.time_limit_hit)
         ADD_FAILURE() << options.program_name << ": " << r.error;
     return r;

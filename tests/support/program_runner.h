@@ -35,10 +35,10 @@ struct RunOptions {
 
 struct RunResult {
     int exit_code = -1;
-    std::string out;                 // everything written to standard output
-    std::filesystem::path dir;       // the working directory, left for inspection
+    std::string out;           // everything written to standard output
+    std::filesystem::path dir; // the working directory, left for inspection
     bool time_limit_hit = false;
-    std::string error;               // what ended the run abnormally, if anything
+    std::string error; // what ended the run abnormally, if anything
 };
 
 // Resets the platform: screen and modes, sound kit, allocator, DOS runtime

@@ -27,7 +27,10 @@ std::vector<uint8_t> bytes_of(const std::string& name)
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 TEST(AssetsDictionary, FilesFollowTheFormat)
@@ -57,7 +60,7 @@ TEST(AssetsDictionary, FilesFollowTheFormat)
     // Enough common words to play with, taken from the common lists first.
     EXPECT_GT(total, 2000u);
     for (const char* w : {"cat", "dog", "word", "quiz", "zoo", "the"}) EXPECT_TRUE(all.count(w)) << w;
-    for (const char* w : {"etc", "mph"}) EXPECT_FALSE(all.count(w)) << w;   // abbreviations
+    for (const char* w : {"etc", "mph"}) EXPECT_FALSE(all.count(w)) << w; // abbreviations
 }
 
 TEST(AssetsDefaults, SettingsAndHighScores)
@@ -72,14 +75,14 @@ TEST(AssetsDefaults, SettingsAndHighScores)
         const char* name = reinterpret_cast<const char*>(&high[size_t(11 * i)]);
         const size_t len = strnlen(name, 11);
         EXPECT_GE(len, 1u) << "entry " << i;
-        EXPECT_LE(len, 9u) << "entry " << i;   // as the name entry would have let them type it
+        EXPECT_LE(len, 9u) << "entry " << i; // as the name entry would have let them type it
         for (size_t k = 0; k < len; ++k) EXPECT_TRUE(name[k] >= 'A' && name[k] <= 'Z') << "entry " << i;
         const uint32_t score = le32(&high[size_t(110 + 4 * i)]);
         const int16_t words = int16_t(le16(&high[size_t(150 + 2 * i)]));
         const int16_t level = int16_t(le16(&high[size_t(170 + 2 * i)]));
         EXPECT_GT(score, 0u);
         EXPECT_LT(score, last) << "entry " << i;
-        EXPECT_LT(score, 100000u);   // modest: something a new player can beat
+        EXPECT_LT(score, 100000u); // modest: something a new player can beat
         EXPECT_GE(words, 0);
         EXPECT_EQ(level, words / 10) << "every tenth word raises the level";
         last = score;
@@ -93,14 +96,14 @@ struct Wav {
 
 TEST(AssetsSound, EffectsAreWavesThatTheKitLoads)
 {
-    const Wav waves[] = {{"click.dat", 0.01, 0.1},  {"bomb.dat", 0.8, 2.5},  {"crushit.dat", 0.3, 1.0},
-                         {"crushed.dat", 0.2, 1.0}, {"whee.dat", 0.2, 1.0},  {"youlost.dat", 1.0, 4.0}};
+    const Wav waves[] = {{"click.dat", 0.01, 0.1},  {"bomb.dat", 0.8, 2.5}, {"crushit.dat", 0.3, 1.0},
+                         {"crushed.dat", 0.2, 1.0}, {"whee.dat", 0.2, 1.0}, {"youlost.dat", 1.0, 4.0}};
     for (const Wav& w : waves) {
         const auto b = bytes_of(w.name);
         ASSERT_GE(b.size(), 44u) << w.name;
         EXPECT_EQ(std::memcmp(b.data(), "RIFF", 4), 0) << w.name;
         EXPECT_EQ(std::memcmp(b.data() + 8, "WAVEfmt ", 8), 0) << w.name;
-        EXPECT_EQ(le16(&b[20]), 1) << w.name;   // PCM
+        EXPECT_EQ(le16(&b[20]), 1) << w.name; // PCM
         EXPECT_EQ(le32(&b[4]) + 8, b.size()) << w.name;
         const uint32_t rate = le32(&b[24]), per_second = le32(&b[28]);
         const uint32_t data = le32(&b[40]);

@@ -47,7 +47,8 @@ std::pair<int, int> find_index(const gfx::PcxImage& p, int ox, int oy, int x0, i
         for (int x = 0; x < p.width; ++x) {
             const int sx = ox + x, sy = oy + y;
             if (sx < x0 || sx > x1 || sy < y0 || sy > y1) continue;
-            if (p.pixels[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] == v) return {sx, sy};
+            if (p.pixels[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] == v)
+                return {sx, sy};
         }
     return {-1, -1};
 }
@@ -56,7 +57,8 @@ bool all_index(const gfx::PcxImage& p, int x0, int y0, int x1, int y1, uint8_t v
 {
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            if (p.pixels[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] != v) return false;
+            if (p.pixels[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] != v)
+                return false;
     return true;
 }
 
@@ -64,20 +66,20 @@ int brightness(const RGB& c) { return c.r + c.g + c.b; }
 
 struct Size {
     const char* name;
-    int w, h;       // exact size, or with `at_most` the largest allowed
+    int w, h; // exact size, or with `at_most` the largest allowed
     bool at_most;
 };
 
 TEST(AssetsPictures, EveryPictureHasItsSize)
 {
     const Size sizes[] = {
-        {"playscr.pic", 640, 480, false}, {"helpscr.pic", 640, 480, false}, {"qlxscore.pic", 640, 480, false},
-        {"qlxblunk.pic", 640, 480, false}, {"stars.pic", 640, 480, false}, {"qlx.pic", 640, 480, false},
-        {"intro2.pic", 640, 480, false},  {"main.pic", 640, 480, false},   {"options.pic", 640, 217, false},
-        {"bombques.pic", 400, 40, true},  {"crushqu.pic", 400, 40, true},  {"crusher.pic", 400, 40, true},
-        {"gameover.pic", 400, 290, true}, {"once.pic", 640, 201, true},    {"in.pic", 640, 201, true},
-        {"these.pic", 640, 201, true},    {"qlxpiece.pic", 640, 201, true}, {"and.pic", 640, 201, true},
-        {"orvprod.pic", 640, 201, true},  {"korvgame.pic", 640, 201, true}, {"h---of.pic", 640, 201, true},
+        {"playscr.pic", 640, 480, false},  {"helpscr.pic", 640, 480, false}, {"qlxscore.pic", 640, 480, false},
+        {"qlxblunk.pic", 640, 480, false}, {"stars.pic", 640, 480, false},   {"qlx.pic", 640, 480, false},
+        {"intro2.pic", 640, 480, false},   {"main.pic", 640, 480, false},    {"options.pic", 640, 217, false},
+        {"bombques.pic", 400, 40, true},   {"crushqu.pic", 400, 40, true},   {"crusher.pic", 400, 40, true},
+        {"gameover.pic", 400, 290, true},  {"once.pic", 640, 201, true},     {"in.pic", 640, 201, true},
+        {"these.pic", 640, 201, true},     {"qlxpiece.pic", 640, 201, true}, {"and.pic", 640, 201, true},
+        {"orvprod.pic", 640, 201, true},   {"korvgame.pic", 640, 201, true}, {"h---of.pic", 640, 201, true},
     };
     for (const Size& s : sizes) {
         const auto p = picture(s.name);
@@ -113,9 +115,9 @@ TEST(AssetsPictures, PatternTilesAreDistinct)
 TEST(AssetsPictures, PlayPaletteIsSharedAndKeepsTheProgramsColours)
 {
     const auto play = picture("playscr.pic");
-    const char* sharing[] = {"helpscr.pic", "bombques.pic", "crushqu.pic", "crusher.pic", "gameover.pic",
-                             "qlxscore.pic", "qlxblunk.pic", "t1.pic", "t2.pic", "t3.pic", "t4.pic",
-                             "t5.pic", "t6.pic", "t7.pic"};
+    const char* sharing[] = {"helpscr.pic",  "bombques.pic", "crushqu.pic", "crusher.pic", "gameover.pic",
+                             "qlxscore.pic", "qlxblunk.pic", "t1.pic",      "t2.pic",      "t3.pic",
+                             "t4.pic",       "t5.pic",       "t6.pic",      "t7.pic"};
     for (const char* name : sharing) EXPECT_TRUE(same_palette(play, picture(name))) << name;
 
     const RGB* pal = play.palette;
@@ -136,11 +138,11 @@ TEST(AssetsPictures, NoSeeThroughColourUnderTheFallingPiece)
         const char* name;
         int x, y;
     };
-    const Placed placed[] = {{"playscr.pic", 0, 0},  {"helpscr.pic", 0, 0},  {"qlxscore.pic", 0, 0},
-                             {"bombques.pic", 40, 40}, {"crushqu.pic", 40, 40}, {"crusher.pic", 40, 40},
+    const Placed placed[] = {{"playscr.pic", 0, 0},    {"helpscr.pic", 0, 0},     {"qlxscore.pic", 0, 0},
+                             {"bombques.pic", 40, 40}, {"crushqu.pic", 40, 40},   {"crusher.pic", 40, 40},
                              {"crusher.pic", 40, 400}, {"gameover.pic", 40, 150}, {"t1.pic", 40, 120},
-                             {"t2.pic", 40, 120},   {"t3.pic", 40, 120},   {"t4.pic", 40, 120},
-                             {"t5.pic", 40, 120},   {"t6.pic", 40, 120},   {"t7.pic", 40, 120}};
+                             {"t2.pic", 40, 120},      {"t3.pic", 40, 120},       {"t4.pic", 40, 120},
+                             {"t5.pic", 40, 120},      {"t6.pic", 40, 120},       {"t7.pic", 40, 120}};
     for (const Placed& p : placed) {
         const auto at = find_index(picture(p.name), p.x, p.y, 40, 40, 439, 439, 15);
         EXPECT_EQ(at.first, -1) << p.name << " has index 15 at " << at.first << "," << at.second;
@@ -150,16 +152,16 @@ TEST(AssetsPictures, NoSeeThroughColourUnderTheFallingPiece)
 TEST(AssetsPictures, FieldsThatTheProgramsDrawIntoAreBlack)
 {
     const auto play = picture("playscr.pic");
-    EXPECT_TRUE(all_index(play, 500, 200, 563, 215, 0));   // score
-    EXPECT_TRUE(all_index(play, 492, 200, 499, 215, 0));   // a nine-digit score starts at 492
-    EXPECT_TRUE(all_index(play, 500, 350, 563, 365, 0));   // words
-    EXPECT_TRUE(all_index(play, 500, 450, 563, 465, 0));   // level
-    EXPECT_TRUE(all_index(play, 205, 450, 228, 465, 0));   // countdown
-    EXPECT_TRUE(all_index(play, 475, 238, 586, 305, 0));   // word chart: six lines of 14 characters
-    EXPECT_TRUE(all_index(play, 520, 80, 559, 119, 0));    // next letter
+    EXPECT_TRUE(all_index(play, 500, 200, 563, 215, 0)); // score
+    EXPECT_TRUE(all_index(play, 492, 200, 499, 215, 0)); // a nine-digit score starts at 492
+    EXPECT_TRUE(all_index(play, 500, 350, 563, 365, 0)); // words
+    EXPECT_TRUE(all_index(play, 500, 450, 563, 465, 0)); // level
+    EXPECT_TRUE(all_index(play, 205, 450, 228, 465, 0)); // countdown
+    EXPECT_TRUE(all_index(play, 475, 238, 586, 305, 0)); // word chart: six lines of 14 characters
+    EXPECT_TRUE(all_index(play, 520, 80, 559, 119, 0));  // next letter
 
     const auto score = picture("qlxscore.pic");
-    EXPECT_TRUE(all_index(score, 250, 339, 345, 346, 0));  // the name line
+    EXPECT_TRUE(all_index(score, 250, 339, 345, 346, 0)); // the name line
 
     const auto table = picture("qlxblunk.pic");
     for (int i = 0; i < 3; ++i) {
@@ -180,23 +182,23 @@ TEST(AssetsPictures, FieldsThatTheProgramsDrawIntoAreBlack)
 TEST(AssetsPictures, LauncherPalettes)
 {
     const auto stars = picture("stars.pic");
-    for (const char* c : {"once.pic", "in.pic", "these.pic", "qlxpiece.pic", "and.pic", "orvprod.pic",
-                          "korvgame.pic", "h---of.pic", "qlx.pic"})
+    for (const char* c : {"once.pic", "in.pic", "these.pic", "qlxpiece.pic", "and.pic", "orvprod.pic", "korvgame.pic",
+                          "h---of.pic", "qlx.pic"})
         EXPECT_TRUE(same_palette(stars, picture(c))) << c;
 
     const auto menu = picture("main.pic");
     const auto options = picture("options.pic");
     EXPECT_TRUE(same_palette(menu, options));
     EXPECT_TRUE(same_palette(menu, picture("intro2.pic")));
-    EXPECT_GT(brightness(menu.palette[255]), 200);   // the marker shows on black
+    EXPECT_GT(brightness(menu.palette[255]), 200); // the marker shows on black
     EXPECT_TRUE(all_index(options, 0, 0, 32, 216, 255));
 }
 
 TEST(AssetsPictures, CaptionsLieInsideTheWipedBands)
 {
     const auto stars = picture("stars.pic");
-    for (const char* c : {"once.pic", "in.pic", "these.pic", "qlxpiece.pic", "and.pic", "orvprod.pic",
-                          "korvgame.pic", "h---of.pic"}) {
+    for (const char* c :
+         {"once.pic", "in.pic", "these.pic", "qlxpiece.pic", "and.pic", "orvprod.pic", "korvgame.pic", "h---of.pic"}) {
         const auto p = picture(c);
         const int x0 = 320 - p.width / 2, y0 = 240 - p.height / 2;
         EXPECT_GE(y0, 140) << c;

@@ -20,7 +20,8 @@ namespace {
 
 class Headless : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         headless::reset();
         qlxtest::reset_platform();
     }
@@ -31,10 +32,11 @@ int hooks_run = 0;
 
 // Reads "in.txt", writes "out.txt" with it upper-cased, prints, and ends
 // with the code given as its argument through the runtime's exit.
-int copy_program(int argc, char** argv) {
+int copy_program(int argc, char** argv)
+{
     if (argc != 2) return 10;
     plat::at_program_end([] { ++hooks_run; });
-    Fortify_malloc(100);   // never freed: the run's end releases it
+    Fortify_malloc(100); // never freed: the run's end releases it
     FILE* in = std::fopen("in.txt", "rb");
     FILE* out = std::fopen("out.txt", "wb");
     if (!in || !out) return 2;
@@ -45,9 +47,14 @@ int copy_program(int argc, char** argv) {
     dos::exit(std::atoi(argv[1]));
 }
 
-TEST_F(Headless, RunnerRunsMainToItsExitInASeededFolder) {
+TEST_F(Headless, RunnerRunsMainToItsExitInASeededFolder)
+{
     const fs::path seed = qlxtest::make_temp_dir("seed");
-    { FILE* f = std::fopen((seed / "in.txt").c_str(), "wb"); std::fputs("abc", f); std::fclose(f); }
+    {
+        FILE* f = std::fopen((seed / "in.txt").c_str(), "wb");
+        std::fputs("abc", f);
+        std::fclose(f);
+    }
     hooks_run = 0;
     qlxtest::RunOptions o;
     o.args = {"7"};
@@ -70,25 +77,28 @@ TEST_F(Headless, RunnerRunsMainToItsExitInASeededFolder) {
 
     o.args = {};
     EXPECT_EQ(qlxtest::run_main(copy_program, o).exit_code, 10);
-    EXPECT_EQ(hooks_run, 2);   // hooks are cleared after each run
+    EXPECT_EQ(hooks_run, 2); // hooks are cleared after each run
 }
 
-int stuck_program(int, char**) {
+int stuck_program(int, char**)
+{
     res640();
     dos::puts("waiting");
     return dos::getch();
 }
 
-TEST_F(Headless, AStuckRunFailsClearlyAtTheTimeLimit) {
+TEST_F(Headless, AStuckRunFailsClearlyAtTheTimeLimit)
+{
     headless::set_time_limit_ms(3000);
     qlxtest::RunResult r;
     EXPECT_NONFATAL_FAILURE(r = qlxtest::run_main(stuck_program), "virtual time limit of 3000 ms");
     EXPECT_TRUE(r.time_limit_hit);
     EXPECT_EQ(r.out, "waiting\n");
-    EXPECT_EQ(gfx::screen().mode, TEXT_MODE);   // platform reset after the run
+    EXPECT_EQ(gfx::screen().mode, TEXT_MODE); // platform reset after the run
 }
 
-TEST_F(Headless, ScriptedKeyEndsTheKeyWait) {
+TEST_F(Headless, ScriptedKeyEndsTheKeyWait)
+{
     headless::type_text("q", 2500);
     const qlxtest::RunResult r = qlxtest::run_main(stuck_program);
     EXPECT_EQ(r.exit_code, 'q');
@@ -96,7 +106,8 @@ TEST_F(Headless, ScriptedKeyEndsTheKeyWait) {
     EXPECT_LT(headless::now_ms(), 2600u);
 }
 
-TEST_F(Headless, RetraceWaitsFallOnSixtyHertzBoundaries) {
+TEST_F(Headless, RetraceWaitsFallOnSixtyHertzBoundaries)
+{
     ASSERT_EQ(res640(), 1);
     const uint64_t p0 = headless::presents();
     sdelay(1);
@@ -110,7 +121,8 @@ TEST_F(Headless, RetraceWaitsFallOnSixtyHertzBoundaries) {
     EXPECT_GT(headless::presents() - p0, 60u);
 }
 
-TEST_F(Headless, WindowFollowsTheDisplay) {
+TEST_F(Headless, WindowFollowsTheDisplay)
+{
     headless::set_display_available(false);
     EXPECT_EQ(whichvga(), 0);
     EXPECT_EQ(res640(), 0);
@@ -122,7 +134,8 @@ TEST_F(Headless, WindowFollowsTheDisplay) {
     EXPECT_FALSE(headless::window_shown());
 }
 
-TEST_F(Headless, AudioIsRenderedOnTheVirtualClock) {
+TEST_F(Headless, AudioIsRenderedOnTheVirtualClock)
+{
     int calls = 0;
     int rate = 22050;
     ASSERT_TRUE(plat::backend().audio_open(rate, 441, false, [&](int16_t* out, int frames) {
@@ -131,7 +144,7 @@ TEST_F(Headless, AudioIsRenderedOnTheVirtualClock) {
     }));
     EXPECT_EQ(rate, 22050);
     dos::delay(100);
-    EXPECT_EQ(calls, 0);                       // opened paused
+    EXPECT_EQ(calls, 0); // opened paused
     plat::backend().audio_pause(false);
     dos::delay(1000);
     EXPECT_EQ(calls, 50);
@@ -144,7 +157,8 @@ TEST_F(Headless, AudioIsRenderedOnTheVirtualClock) {
     EXPECT_FALSE(headless::audio_is_open());
 }
 
-TEST_F(Headless, ScreenDumpIsAPng) {
+TEST_F(Headless, ScreenDumpIsAPng)
+{
     ASSERT_EQ(res640(), 1);
     const fs::path dir = qlxtest::make_temp_dir();
     ASSERT_TRUE(headless::save_png((dir / "s.png").string()));

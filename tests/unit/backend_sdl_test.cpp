@@ -9,7 +9,8 @@ namespace {
 
 using namespace plat::pc;
 
-SDL_KeyboardEvent sdl_key(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool down = true) {
+SDL_KeyboardEvent sdl_key(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool down = true)
+{
     SDL_KeyboardEvent ev{};
     ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     ev.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -19,7 +20,8 @@ SDL_KeyboardEvent sdl_key(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = KMOD_NO
     return ev;
 }
 
-TEST(SdlKeyMap, CharacterKeysFollowTheLayoutOthersThePosition) {
+TEST(SdlKeyMap, CharacterKeysFollowTheLayoutOthersThePosition)
+{
     struct Case {
         const char* name;
         SDL_Scancode sc;
@@ -51,7 +53,8 @@ TEST(SdlKeyMap, CharacterKeysFollowTheLayoutOthersThePosition) {
     for (const Case& c : cases) EXPECT_EQ(sdlb::pckey_from_sdl(c.sc, c.sym), c.pckey) << c.name;
 }
 
-TEST(SdlKeyMap, ConsoleKeysOfKeyEvents) {
+TEST(SdlKeyMap, ConsoleKeysOfKeyEvents)
+{
     struct Case {
         const char* name;
         SDL_KeyboardEvent ev;
@@ -85,7 +88,8 @@ TEST(SdlKeyMap, ConsoleKeysOfKeyEvents) {
     EXPECT_EQ(up.pckey, 0x1E);
 }
 
-TEST(SdlKeyMap, TheTypedTextGivesTheConsoleCharacterOfTheLayout) {
+TEST(SdlKeyMap, TheTypedTextGivesTheConsoleCharacterOfTheLayout)
+{
     struct Case {
         const char* name;
         SDL_KeyboardEvent ev;
@@ -110,19 +114,16 @@ TEST(SdlKeyMap, TheTypedTextGivesTheConsoleCharacterOfTheLayout) {
     }
 }
 
-TEST(SdlWindow, PictureFitsWithItsAspectAndIntegerFactors) {
+TEST(SdlWindow, PictureFitsWithItsAspectAndIntegerFactors)
+{
     struct Case {
         int ow, oh;
         SDL_Rect dst;
     };
     const Case cases[] = {
-        {640, 480, {0, 0, 640, 480}},
-        {800, 600, {80, 60, 640, 480}},        // factor 1 fits: no blurry 1.25
-        {1400, 1000, {60, 20, 1280, 960}},
-        {1920, 1080, {320, 60, 1280, 960}},
-        {3840, 2160, {640, 120, 2560, 1920}},
-        {1280, 1440, {0, 240, 1280, 960}},
-        {320, 480, {0, 120, 320, 240}},        // smaller than the picture: scaled down
+        {640, 480, {0, 0, 640, 480}},      {800, 600, {80, 60, 640, 480}}, // factor 1 fits: no blurry 1.25
+        {1400, 1000, {60, 20, 1280, 960}}, {1920, 1080, {320, 60, 1280, 960}}, {3840, 2160, {640, 120, 2560, 1920}},
+        {1280, 1440, {0, 240, 1280, 960}}, {320, 480, {0, 120, 320, 240}}, // smaller than the picture: scaled down
         {0, 0, {0, 0, 640, 480}},
     };
     for (const Case& c : cases) {

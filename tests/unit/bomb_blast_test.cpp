@@ -22,7 +22,7 @@ using namespace gdtest;
 // The screen and pit while the blasted cells are marked.
 struct BlastView {
     bool seen = false;
-    std::array<std::array<uint8_t, 10>, 10> pit{};   // [c][r] from 0
+    std::array<std::array<uint8_t, 10>, 10> pit{}; // [c][r] from 0
     std::array<std::array<uint8_t, 10>, 10> look{};
     bool text_at_400 = false;
     bool text_at_460 = false;
@@ -102,7 +102,7 @@ TEST_F(Bomb, BlastsTheCellsAroundItsLandingAndClosesTheGap)
         int16_t bomb_col;
         std::vector<std::pair<int, std::string>> stacks;
         FrameMap frames;
-        std::vector<std::pair<int, std::string>> after;   // columns, row 1 first
+        std::vector<std::pair<int, std::string>> after; // columns, row 1 first
     };
     const Case cases[] = {
         {"empty column: rows 9 and 10 of three columns, side letters come down 2",
@@ -123,9 +123,15 @@ TEST_F(Bomb, BlastsTheCellsAroundItsLandingAndClosesTheGap)
         {"on a stack topped in row 6: rows 4 to 6, a row-3 letter comes down 3",
          5,
          {{4, "KLMNOPQR"}, {5, "FGHIJ"}, {6, "ST"}},
-         {{{4, 4}, 0}, {{5, 4}, 1}, {{6, 4}, 2},
-          {{4, 5}, 5}, {{5, 5}, 6}, {{6, 5}, 7},
-          {{4, 6}, 10}, {{5, 6}, 11}, {{6, 6}, 12}},
+         {{{4, 4}, 0},
+          {{5, 4}, 1},
+          {{6, 4}, 2},
+          {{4, 5}, 5},
+          {{5, 5}, 6},
+          {{6, 5}, 7},
+          {{4, 6}, 10},
+          {{5, 6}, 11},
+          {{6, 6}, 12}},
          {{4, ".....KOPQR"}, {5, "......GHIJ"}, {6, "........ST"}}},
     };
     for (const Case& t : cases) {
@@ -163,7 +169,7 @@ TEST_F(Bomb, LandingInRowTwoClearsTheTopRowsWithTheirOwnLook)
         SCOPED_TRACE(bomb_col);
         TearDown();
         SetUp();
-        stack(bomb_col, "ABCDEFGH");     // topped in row 3
+        stack(bomb_col, "ABCDEFGH"); // topped in row 3
         if (bomb_col < 10) stack(bomb_col + 1, "IJKLMNOP");
         hang_bomb(bomb_col);
 
@@ -217,15 +223,20 @@ TEST_F(Bomb, ExplosionFileTroubleDrawsWhatItCanAndTheBlastGoesOn)
     struct Case {
         const char* name;
         std::function<void()> make_file;
-        FrameMap frames;        // what each blasted cell showed (-1: not a frame)
+        FrameMap frames; // what each blasted cell showed (-1: not a frame)
         bool text_at_400;
     };
     // The blast of a bomb in column 5 of an empty pit: cells (4..6, 9..10).
     auto none = static_cast<int>(TILE) - frame_colour(0);
     const Case cases[] = {
-        {"missing file: no frames, the text", [] { std::filesystem::remove("explo.dat"); },
-         {{{4, 9}, none}, {{5, 9}, none}, {{6, 9}, none},
-          {{4, 10}, none}, {{5, 10}, letter_colour('\\') - frame_colour(0)}, {{6, 10}, none}},
+        {"missing file: no frames, the text",
+         [] { std::filesystem::remove("explo.dat"); },
+         {{{4, 9}, none},
+          {{5, 9}, none},
+          {{6, 9}, none},
+          {{4, 10}, none},
+          {{5, 10}, letter_colour('\\') - frame_colour(0)},
+          {{6, 10}, none}},
          true},
         {"frame 1 not 40 x 40: that cell keeps its look",
          [&] {
@@ -236,13 +247,11 @@ TEST_F(Bomb, ExplosionFileTroubleDrawsWhatItCanAndTheBlastGoesOn)
              }
              write_bytes("explo.dat", file);
          },
-         {{{4, 9}, 0}, {{5, 9}, none}, {{6, 9}, 2},
-          {{4, 10}, 5}, {{5, 10}, 6}, {{6, 10}, 7}},
+         {{{4, 9}, 0}, {{5, 9}, none}, {{6, 9}, 2}, {{4, 10}, 5}, {{5, 10}, 6}, {{6, 10}, 7}},
          false},
         {"file of 6 frames: the reads past its end leave the last frame read",
          [] { write_explo(6); },
-         {{{4, 9}, 0}, {{5, 9}, 1}, {{6, 9}, 2},
-          {{4, 10}, 5}, {{5, 10}, 5}, {{6, 10}, 5}},
+         {{{4, 9}, 0}, {{5, 9}, 1}, {{6, 9}, 2}, {{4, 10}, 5}, {{5, 10}, 5}, {{6, 10}, 5}},
          false},
     };
     for (const Case& t : cases) {

@@ -28,10 +28,10 @@
 namespace gdtest {
 
 // Colours of the fixture's artwork.
-constexpr uint8_t TILE = 7;          // the empty-cell tile
-constexpr uint8_t ROW1_LOOK = 3;     // the play picture in pit row 1
-constexpr uint8_t ROW2_LOOK = 4;     // and in row 2
-constexpr uint8_t MIXED = 255;       // what look() gives for a cell of several colours
+constexpr uint8_t TILE = 7;      // the empty-cell tile
+constexpr uint8_t ROW1_LOOK = 3; // the play picture in pit row 1
+constexpr uint8_t ROW2_LOOK = 4; // and in row 2
+constexpr uint8_t MIXED = 255;   // what look() gives for a cell of several colours
 inline uint8_t letter_colour(uint8_t code) { return static_cast<uint8_t>(100 + (code - 'A')); }
 inline uint8_t frame_colour(int k) { return static_cast<uint8_t>(200 + k); }
 
@@ -41,7 +41,7 @@ constexpr int PK_PAD_DOWN = 0x50;
 constexpr int PK_DOWN = 0x150;
 constexpr int PK_F2 = 0x3C;
 constexpr int PK_F3 = 0x3D;
-constexpr int PK_MARK = 0x44;        // F10: types nothing, and nothing asks about it
+constexpr int PK_MARK = 0x44; // F10: types nothing, and nothing asks about it
 
 inline std::vector<uint8_t> solid_block(uint8_t colour)
 {

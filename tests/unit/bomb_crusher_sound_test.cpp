@@ -53,7 +53,7 @@ protected:
         uint8_t* data = LoadWave(name.c_str(), &soundlength[entry]);
         EXPECT_NE(data, nullptr) << name;
         EXPECT_EQ(headless::audio_rate(), rate);
-        soundlength[entry] = static_cast<uint32_t>(4 * rate * seconds);   // 16-bit stereo frames
+        soundlength[entry] = static_cast<uint32_t>(4 * rate * seconds); // 16-bit stereo frames
         return data;
     }
 

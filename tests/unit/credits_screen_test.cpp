@@ -35,10 +35,15 @@ std::vector<Line> render(const std::string& out)
                 while (at <= body.size()) {
                     size_t semi = body.find(';', at);
                     int code = std::stoi(body.substr(at, semi - at));
-                    if (code == 0) { fg = 7; bg = 0; }
-                    else if (code >= 30 && code <= 37) fg = dos_of_ansi[code - 30];
-                    else if (code >= 90 && code <= 97) fg = 8 + dos_of_ansi[code - 90];
-                    else if (code >= 40 && code <= 47) bg = dos_of_ansi[code - 40];
+                    if (code == 0) {
+                        fg = 7;
+                        bg = 0;
+                    } else if (code >= 30 && code <= 37)
+                        fg = dos_of_ansi[code - 30];
+                    else if (code >= 90 && code <= 97)
+                        fg = 8 + dos_of_ansi[code - 90];
+                    else if (code >= 40 && code <= 47)
+                        bg = dos_of_ansi[code - 40];
                     if (semi == std::string::npos) break;
                     at = semi + 1;
                 }
@@ -71,14 +76,27 @@ TEST(CreditsScreen, TwentyThreeLinesWithTheirColoursAndCentring)
 
     const Expected expected[] = {
         {"Quillax Credits, Etc.", 1, 7, true},
-        {"", 0, 0, false}, {"", 0, 0, false},
-        {"Author", 14, 1, true}, {"Konrad Orv", 15, 0, true}, {"", 0, 0, false},
-        {"Original Introductory Music", 14, 1, true}, {"Konrad Orv", 15, 0, true}, {"", 0, 0, false},
-        {"Canon in D Minor (play music)", 14, 1, true}, {"Aurelio Fenwick", 15, 0, true}, {"", 0, 0, false},
-        {"Special Thanks To", 14, 1, true}, {"Mirela Orv", 15, 0, true}, {"Ilse Marwood", 15, 0, true},
         {"", 0, 0, false},
-        {"THANKS FOR PLAYING QUILLAX!", 13, 1, true}, {"", 0, 0, false},
-        {"", 0, 0, false}, {"", 0, 0, false}, {"", 0, 0, false}, {"", 0, 0, false},
+        {"", 0, 0, false},
+        {"Author", 14, 1, true},
+        {"Konrad Orv", 15, 0, true},
+        {"", 0, 0, false},
+        {"Original Introductory Music", 14, 1, true},
+        {"Konrad Orv", 15, 0, true},
+        {"", 0, 0, false},
+        {"Canon in D Minor (play music)", 14, 1, true},
+        {"Aurelio Fenwick", 15, 0, true},
+        {"", 0, 0, false},
+        {"Special Thanks To", 14, 1, true},
+        {"Mirela Orv", 15, 0, true},
+        {"Ilse Marwood", 15, 0, true},
+        {"", 0, 0, false},
+        {"THANKS FOR PLAYING QUILLAX!", 13, 1, true},
+        {"", 0, 0, false},
+        {"", 0, 0, false},
+        {"", 0, 0, false},
+        {"", 0, 0, false},
+        {"", 0, 0, false},
     };
     std::vector<Line> lines = render(r.out);
     ASSERT_GE(lines.size(), 24u);

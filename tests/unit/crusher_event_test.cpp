@@ -19,12 +19,12 @@ using namespace gdtest;
 
 constexpr uint8_t QUESTION = 80;
 constexpr uint8_t CRUSHER = 90;
-constexpr uint8_t BELOW_PIT = 12;   // the play screen under the pit
+constexpr uint8_t BELOW_PIT = 12; // the play screen under the pit
 
 struct Sample {
     uint64_t ms;
-    uint8_t top_left;     // the look of the cell at (40, 40)
-    std::vector<uint8_t> column1;   // the looks of column 1, rows 1 to 11
+    uint8_t top_left;             // the look of the cell at (40, 40)
+    std::vector<uint8_t> column1; // the looks of column 1, rows 1 to 11
 };
 
 class Event : public PitTest {
@@ -67,7 +67,7 @@ TEST_F(Event, AskabortAnswers)
         const char* name;
         std::function<void()> keys;
         int answer;
-        uint64_t not_before_ms;      // the answer comes no earlier
+        uint64_t not_before_ms; // the answer comes no earlier
         uint64_t no_picture_until_ms;
     };
     const Case cases[] = {
@@ -101,7 +101,7 @@ TEST_F(Event, AskabortAnswers)
         SetUp();
         t.keys();
         headless::type_text("xy", 1, 5);
-        dos::delay(20);              // the held key and the typing arrive first
+        dos::delay(20); // the held key and the typing arrive first
         watch(1000);
 
         EXPECT_EQ(askabort("bombques.pic"), t.answer);
@@ -142,12 +142,15 @@ TEST_F(Event, CrushPressesThePitDownOneRow)
     struct Case {
         const char* name;
         std::vector<std::pair<int, std::string>> stacks;
-        int crusher_row;      // where the crusher rests on the letters, 1..10
+        int crusher_row; // where the crusher rests on the letters, 1..10
         std::vector<std::pair<int, std::string>> after;
         uint8_t row2_after;
     };
     const Case cases[] = {
-        {"empty pit: the crusher comes down to the bottom row", {}, 10, {{1, ".........."}, {5, ".........."}},
+        {"empty pit: the crusher comes down to the bottom row",
+         {},
+         10,
+         {{1, ".........."}, {5, ".........."}},
          ROW2_LOOK},
         {"stacks of 4 and 2: it rests in row 6",
          {{2, "ABCD"}, {6, "EF"}, {10, "G"}},

@@ -58,9 +58,9 @@ TEST_F(Dictionary, LineEndsAndLastLines)
 {
     write_files({
         {1, "ant\nants\r\napes\r\n"},
-        {2, "bee\r\nbees"},        // four letters, no line end
-        {26, "zany\nzoo"},         // three letters, no line end
-        {25, "yes\r"},             // a lone CR before the end of the file
+        {2, "bee\r\nbees"}, // four letters, no line end
+        {26, "zany\nzoo"},  // three letters, no line end
+        {25, "yes\r"},      // a lone CR before the end of the file
     });
     ASSERT_EQ(load(), -1);
     EXPECT_EQ(record(1), "ant ants apes");
@@ -93,7 +93,7 @@ TEST_F(Dictionary, RecordHoldsAtMost350Words)
     write_files({{5, many}, {6, "fig\n"}});
     ASSERT_EQ(load(), -1);
     EXPECT_EQ(qlx::worddata[4].numwords, 350);
-    EXPECT_STREQ(qlx::worddata[4].word[349], "enlx");   // word 350 of the file
+    EXPECT_STREQ(qlx::worddata[4].word[349], "enlx"); // word 350 of the file
     EXPECT_EQ(record(6), "fig");
 }
 
@@ -109,7 +109,8 @@ TEST_F(Dictionary, GarbageFilesGiveOnlyWords)
     const std::string alphabet = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnop\n\n\n\n\r\r A\t\xff";
     for (int n = 1; n <= 26; ++n) {
         std::string text;
-        for (int i = 0; i < 6000; ++i) text += next() % 7 ? alphabet[next() % alphabet.size()] : static_cast<char>(next());
+        for (int i = 0; i < 6000; ++i)
+            text += next() % 7 ? alphabet[next() % alphabet.size()] : static_cast<char>(next());
         write_text(filename(n), text);
     }
     ASSERT_EQ(load(), -1);
@@ -147,7 +148,8 @@ TEST_F(Dictionary, ShippedWordListsLoadWhole)
         const auto lines = std::count(text.begin(), text.end(), '\n') + (!text.empty() && text.back() != '\n');
         const qlx::dictionary& d = qlx::worddata[n - 1];
         EXPECT_EQ(d.numwords, lines) << filename(n);
-        for (int i = 0; i < d.numwords; ++i) ASSERT_EQ(d.word[i][0], 'a' + n - 1) << filename(n) << " word " << d.word[i];
+        for (int i = 0; i < d.numwords; ++i)
+            ASSERT_EQ(d.word[i][0], 'a' + n - 1) << filename(n) << " word " << d.word[i];
     }
 }
 
@@ -167,7 +169,7 @@ TEST_F(Dictionary, LineBufferFailures)
     };
     const Case cases[] = {
         {1, "Wordtemp initialization failed"},
-        {2, "This sucks-wordtemp reinitialization failed"},   // after the first word
+        {2, "This sucks-wordtemp reinitialization failed"}, // after the first word
     };
     for (const Case& k : cases) {
         write_files({{1, "ant\nape\n"}});
@@ -188,16 +190,20 @@ TEST_F(Dictionary, CheckWord)
         int16_t result;
     };
     const Case cases[] = {
-        {"CAT", 0},    // only the choice of record ignores case
+        {"CAT", 0}, // only the choice of record ignores case
         {"Cat", 0},
         {"ca t", 0},
         {" cat", 0},
         {"dog", 0},
-        {"{at", 0},    // codes just past z, the bomb and a blast cell in lower case
+        {"{at", 0}, // codes just past z, the bomb and a blast cell in lower case
         {"|at", 0},
         {"@at", 0},
-        {"\xff""at", 0},
-        {"\x7f""at", 0},
+        {"\xff"
+         "at",
+         0},
+        {"\x7f"
+         "at",
+         0},
         {"cats", 0},
         {"ca", 0},
     };

@@ -13,16 +13,11 @@ namespace {
 
 // Rows 1 to 16 of each numeral, as published with the game's font.
 const char* const GLYPHS[10] = {
-    "3E 5D 63 63 63 63 41 00 41 63 63 63 63 63 5D 3E",
-    "01 01 03 03 03 03 01 00 01 03 03 03 03 03 03 02",
-    "7E 3D 03 03 03 03 03 1D 3E 40 60 60 60 60 5E 3E",
-    "7E 7D 03 03 03 03 03 7E 3F 03 03 03 03 03 3D 7E",
-    "02 41 63 63 63 63 63 7E 3D 03 03 03 03 03 01 02",
-    "3E 5C 60 60 60 60 60 5E 3D 03 03 03 03 03 3D 7E",
-    "3E 5C 60 60 60 60 60 3E 5D 63 63 63 63 63 5D 3E",
-    "7E 7D 03 03 03 03 03 01 00 03 03 03 03 03 02 02",
-    "3E 5D 63 63 63 63 63 3E 5D 63 63 63 63 63 5D 3E",
-    "3E 5D 63 63 63 63 63 3E 1D 03 03 03 03 03 1D 3E",
+    "3E 5D 63 63 63 63 41 00 41 63 63 63 63 63 5D 3E", "01 01 03 03 03 03 01 00 01 03 03 03 03 03 03 02",
+    "7E 3D 03 03 03 03 03 1D 3E 40 60 60 60 60 5E 3E", "7E 7D 03 03 03 03 03 7E 3F 03 03 03 03 03 3D 7E",
+    "02 41 63 63 63 63 63 7E 3D 03 03 03 03 03 01 02", "3E 5C 60 60 60 60 60 5E 3D 03 03 03 03 03 3D 7E",
+    "3E 5C 60 60 60 60 60 3E 5D 63 63 63 63 63 5D 3E", "7E 7D 03 03 03 03 03 01 00 03 03 03 03 03 02 02",
+    "3E 5D 63 63 63 63 63 3E 5D 63 63 63 63 63 5D 3E", "3E 5D 63 63 63 63 63 3E 1D 03 03 03 03 03 1D 3E",
 };
 
 std::vector<unsigned char> glyph(int d)
@@ -79,7 +74,8 @@ TEST_F(DigitText, DigitsDrawAsNumeralsAndOtherCharactersAsEmptyCells)
         const std::vector<unsigned char> rows = glyph(d);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 8; ++x)
-                ASSERT_EQ(on(8 * d + x, y), ((rows[y] >> (7 - x)) & 1) != 0) << "digit " << d << " at " << x << "," << y;
+                ASSERT_EQ(on(8 * d + x, y), ((rows[y] >> (7 - x)) & 1) != 0)
+                    << "digit " << d << " at " << x << "," << y;
     }
     const std::vector<unsigned char> one = glyph(1);
     for (int y = 0; y < 16; ++y) {

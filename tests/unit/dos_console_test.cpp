@@ -15,40 +15,42 @@ namespace {
 
 class DosConsole : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         headless::reset();
         qlxtest::reset_platform();
     }
     void TearDown() override { qlxtest::reset_platform(); }
 };
 
-TEST(DosColours, DosNumbersMapToAnsiColours) {
+TEST(DosColours, DosNumbersMapToAnsiColours)
+{
     struct Case {
         int fg, bg;
         const char* sgr;
     };
     const Case cases[] = {
-        {0, 0, "\x1b[0;30;40m"},  {1, 7, "\x1b[0;34;47m"},  {2, 1, "\x1b[0;32;44m"},
-        {3, 2, "\x1b[0;36;42m"},  {4, 3, "\x1b[0;31;46m"},  {5, 4, "\x1b[0;35;41m"},
-        {6, 5, "\x1b[0;33;45m"},  {7, 6, "\x1b[0;37;43m"},  {8, 0, "\x1b[0;90;40m"},
-        {9, 0, "\x1b[0;94;40m"},  {10, 7, "\x1b[0;92;47m"}, {11, 0, "\x1b[0;96;40m"},
-        {12, 0, "\x1b[0;91;40m"}, {13, 1, "\x1b[0;95;44m"}, {14, 1, "\x1b[0;93;44m"},
-        {15, 0, "\x1b[0;97;40m"},
+        {0, 0, "\x1b[0;30;40m"},  {1, 7, "\x1b[0;34;47m"},  {2, 1, "\x1b[0;32;44m"},  {3, 2, "\x1b[0;36;42m"},
+        {4, 3, "\x1b[0;31;46m"},  {5, 4, "\x1b[0;35;41m"},  {6, 5, "\x1b[0;33;45m"},  {7, 6, "\x1b[0;37;43m"},
+        {8, 0, "\x1b[0;90;40m"},  {9, 0, "\x1b[0;94;40m"},  {10, 7, "\x1b[0;92;47m"}, {11, 0, "\x1b[0;96;40m"},
+        {12, 0, "\x1b[0;91;40m"}, {13, 1, "\x1b[0;95;44m"}, {14, 1, "\x1b[0;93;44m"}, {15, 0, "\x1b[0;97;40m"},
     };
     for (const Case& c : cases) EXPECT_EQ(dos::sgr_for(c.fg, c.bg), c.sgr) << c.fg << " on " << c.bg;
 }
 
-TEST_F(DosConsole, CprintfWritesInTheCurrentColoursOnlyOnceSet) {
-    dos::cprintf("%c", ' ');                 // the terminal's own colours
+TEST_F(DosConsole, CprintfWritesInTheCurrentColoursOnlyOnceSet)
+{
+    dos::cprintf("%c", ' '); // the terminal's own colours
     dos::textcolor(14);
     dos::textbackground(1);
     dos::cprintf("%s\r\n", "Author");
-    dos::cprintf("x");                       // colours unchanged: no new attribute
+    dos::cprintf("x"); // colours unchanged: no new attribute
     dos::normvideo();
     EXPECT_EQ(headless::stdout_text(), " \x1b[0;93;44mAuthor\r\nx\x1b[0m");
 }
 
-TEST_F(DosConsole, PrintfAndPutsGoToStandardOutput) {
+TEST_F(DosConsole, PrintfAndPutsGoToStandardOutput)
+{
     dos::printf("%d-%s", 42, "x");
     dos::puts("line");
     dos::putchar('!');
@@ -57,7 +59,8 @@ TEST_F(DosConsole, PrintfAndPutsGoToStandardOutput) {
     EXPECT_EQ(headless::stdout_text(), "42-xline\n!" + big);
 }
 
-TEST_F(DosConsole, OutputInAGraphicsModeAlsoReachesTheScreen) {
+TEST_F(DosConsole, OutputInAGraphicsModeAlsoReachesTheScreen)
+{
     ASSERT_EQ(res640(), 1);
     const uint64_t before = gfx::screen().version;
     dos::puts("Hello");
@@ -69,7 +72,8 @@ TEST_F(DosConsole, OutputInAGraphicsModeAlsoReachesTheScreen) {
     EXPECT_GT(lit, 0);
 }
 
-TEST_F(DosConsole, TextModeKeysComeFromTheTerminal) {
+TEST_F(DosConsole, TextModeKeysComeFromTheTerminal)
+{
     headless::console_input("Y\n\x7f");
     EXPECT_TRUE(dos::kbhit());
     EXPECT_EQ(dos::getch(), 'Y');
@@ -80,22 +84,33 @@ TEST_F(DosConsole, TextModeKeysComeFromTheTerminal) {
     EXPECT_EQ(dos::getch(), 27);
 }
 
-TEST_F(DosConsole, TerminalKeysWithoutACharacterGiveZeroAndTheirScanCode) {
+TEST_F(DosConsole, TerminalKeysWithoutACharacterGiveZeroAndTheirScanCode)
+{
     struct Case {
         const char* bytes;
-        std::vector<int> keys;   // what getch gives, in order
+        std::vector<int> keys; // what getch gives, in order
     };
     const Case cases[] = {
-        {"\x1b[A", {0, 72}},          {"\x1b[B", {0, 80}},         {"\x1b[C", {0, 77}},
-        {"\x1b[D", {0, 75}},          {"\x1bOA", {0, 72}},         {"\x1b[1;5D", {0, 75}},
-        {"\x1bOP", {0, 59}},          {"\x1bOR", {0, 61}},         {"\x1b[[B", {0, 60}},
-        {"\x1b[15~", {0, 63}},        {"\x1b[21~", {0, 68}},       {"\x1b[24~", {0, 134}},
-        {"\x1b[3~", {0, 83}},         {"\x1b[H", {0, 71}},         {"\x1b[6~", {0, 81}},
-        {"\x1b[AY", {0, 72, 'Y'}},    // the key after the sequence stays
-        {"\x1b", {27}},               // Esc itself
-        {"\x1bY", {27, 'Y'}},         // Esc, then a key
+        {"\x1b[A", {0, 72}},
+        {"\x1b[B", {0, 80}},
+        {"\x1b[C", {0, 77}},
+        {"\x1b[D", {0, 75}},
+        {"\x1bOA", {0, 72}},
+        {"\x1b[1;5D", {0, 75}},
+        {"\x1bOP", {0, 59}},
+        {"\x1bOR", {0, 61}},
+        {"\x1b[[B", {0, 60}},
+        {"\x1b[15~", {0, 63}},
+        {"\x1b[21~", {0, 68}},
+        {"\x1b[24~", {0, 134}},
+        {"\x1b[3~", {0, 83}},
+        {"\x1b[H", {0, 71}},
+        {"\x1b[6~", {0, 81}},
+        {"\x1b[AY", {0, 72, 'Y'}}, // the key after the sequence stays
+        {"\x1b", {27}},            // Esc itself
+        {"\x1bY", {27, 'Y'}},      // Esc, then a key
         {"\x1b\x1b[B", {27, 0, 80}},
-        {"\x1b[Ix", {'x'}},           // a sequence of no key is dropped
+        {"\x1b[Ix", {'x'}}, // a sequence of no key is dropped
         {"\x1bO\x1b[B", {27, 'O', 0, 80}},
         {"\x1b[[\x1b[[A", {27, '[', '[', 0, 59}},
     };
@@ -110,9 +125,9 @@ TEST_F(DosConsole, TerminalKeysWithoutACharacterGiveZeroAndTheirScanCode) {
     }
 }
 
-TEST_F(DosConsole, KbhitWaitLoopEndsAtTheEndOfInput) {
-    while (!dos::kbhit()) {
-    }
+TEST_F(DosConsole, KbhitWaitLoopEndsAtTheEndOfInput)
+{
+    while (!dos::kbhit()) {}
     EXPECT_LT(headless::now_ms(), 2000u);
     EXPECT_EQ(dos::getch(), 27);
     // A loop discarding waiting keys still stops at once.
@@ -124,14 +139,16 @@ TEST_F(DosConsole, KbhitWaitLoopEndsAtTheEndOfInput) {
     EXPECT_EQ(discarded, 0);
 }
 
-TEST_F(DosConsole, KeyWaitWithNothingScriptedHitsTheTimeLimit) {
+TEST_F(DosConsole, KeyWaitWithNothingScriptedHitsTheTimeLimit)
+{
     ASSERT_EQ(res640(), 1);
     headless::set_time_limit_ms(5000);
     EXPECT_THROW(dos::getch(), headless::TimeLimitExceeded);
     EXPECT_GE(headless::now_ms(), 5000u);
 }
 
-TEST_F(DosConsole, ClocksFollowTheVirtualWallClock) {
+TEST_F(DosConsole, ClocksFollowTheVirtualWallClock)
+{
     headless::set_epoch_ms(1'000'000'123);
     dos::timeb tb{};
     dos::ftime(&tb);
@@ -147,7 +164,8 @@ TEST_F(DosConsole, ClocksFollowTheVirtualWallClock) {
     EXPECT_EQ(dos::time(nullptr), 1'000'002);
 }
 
-TEST_F(DosConsole, BusyClockLoopSeesEveryMillisecond) {
+TEST_F(DosConsole, BusyClockLoopSeesEveryMillisecond)
+{
     dos::timeb tb{};
     dos::ftime(&tb);
     int last = tb.millitm, steps = 0;
@@ -161,8 +179,9 @@ TEST_F(DosConsole, BusyClockLoopSeesEveryMillisecond) {
     }
 }
 
-TEST_F(DosConsole, RandIsThePortableGenerator) {
-    const int first[] = {16838, 5758, 10113, 17515, 31051};   // from the start-up seed 1
+TEST_F(DosConsole, RandIsThePortableGenerator)
+{
+    const int first[] = {16838, 5758, 10113, 17515, 31051}; // from the start-up seed 1
     for (int v : first) EXPECT_EQ(dos::rand(), v);
     dos::srand(12345);
     const int seeded[] = {21468, 9988, 22117};
@@ -176,7 +195,8 @@ TEST_F(DosConsole, RandIsThePortableGenerator) {
     }
 }
 
-TEST(DosRuntime, ToupperChangesOnlyAsciiLetters) {
+TEST(DosRuntime, ToupperChangesOnlyAsciiLetters)
+{
     EXPECT_EQ(dos::toupper('a'), 'A');
     EXPECT_EQ(dos::toupper('z'), 'Z');
     EXPECT_EQ(dos::toupper('A'), 'A');

@@ -15,10 +15,11 @@ namespace {
 
 using namespace plat::pc;
 
-std::vector<int> seen;          // bytes the recording service received
-int acks = 0;                   // 61h written with bit 7 set
+std::vector<int> seen; // bytes the recording service received
+int acks = 0;          // 61h written with bit 7 set
 
-void recording_service() {
+void recording_service()
+{
     seen.push_back(dos::inportb(0x60));
     const uint8_t ctrl = dos::inportb(0x61);
     dos::outportb(0x61, ctrl | 0x80);
@@ -29,7 +30,8 @@ void recording_service() {
 
 class KeyboardHw : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         headless::reset();
         qlxtest::reset_platform();
         seen.clear();
@@ -37,7 +39,8 @@ protected:
     }
     void TearDown() override { qlxtest::reset_platform(); }
     // Presses and releases the key at once, with the recording service in.
-    std::vector<int> tap_bytes(int pckey) {
+    std::vector<int> tap_bytes(int pckey)
+    {
         seen.clear();
         const dos::InterruptHandler bios = dos::getvect(9);
         dos::setvect(9, recording_service);
@@ -48,7 +51,8 @@ protected:
     }
 };
 
-TEST_F(KeyboardHw, NamedKeysSendTheirSet1Bytes) {
+TEST_F(KeyboardHw, NamedKeysSendTheirSet1Bytes)
+{
     struct Case {
         const char* name;
         int pckey;
@@ -71,8 +75,7 @@ TEST_F(KeyboardHw, NamedKeysSendTheirSet1Bytes) {
         {"right Ctrl", RCTRL, {0xE0, 0x1D, 0xE0, 0x9D}},
         {"right Alt", RALT, {0xE0, 0x38, 0xE0, 0xB8}},
         {"Pause", plat::PCKEY_PAUSE, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}},
-        {"Print Screen", plat::PCKEY_PRINTSCREEN,
-         {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA}},
+        {"Print Screen", plat::PCKEY_PRINTSCREEN, {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tap_bytes(c.pckey), c.bytes) << c.name;
@@ -81,7 +84,8 @@ TEST_F(KeyboardHw, NamedKeysSendTheirSet1Bytes) {
     }
 }
 
-TEST_F(KeyboardHw, AutoRepeatSendsTheMakeByteAgain) {
+TEST_F(KeyboardHw, AutoRepeatSendsTheMakeByteAgain)
+{
     dos::setvect(9, recording_service);
     headless::key_down(LEFT, 1);
     headless::key_repeat(LEFT, 2);
@@ -91,7 +95,8 @@ TEST_F(KeyboardHw, AutoRepeatSendsTheMakeByteAgain) {
     EXPECT_EQ(seen, (std::vector<int>{0xE0, 0x4B, 0xE0, 0x4B, 0xE0, 0x4B, 0xE0, 0xCB}));
 }
 
-TEST_F(KeyboardHw, EventsArriveAtTheirVirtualTimeDuringWaits) {
+TEST_F(KeyboardHw, EventsArriveAtTheirVirtualTimeDuringWaits)
+{
     std::vector<uint64_t> when;
     static std::vector<uint64_t>* out = &when;
     dos::setvect(9, [] { out->push_back(headless::now_ms()); });
@@ -104,13 +109,14 @@ TEST_F(KeyboardHw, EventsArriveAtTheirVirtualTimeDuringWaits) {
     EXPECT_EQ(headless::now_ms(), 500u);
 }
 
-TEST_F(KeyboardHw, BiosServiceGivesTheConsoleCharactersAndExtendedKeys) {
-    ASSERT_EQ(videomodeset(MODE_640x480), 1);   // console keys come from the window
+TEST_F(KeyboardHw, BiosServiceGivesTheConsoleCharactersAndExtendedKeys)
+{
+    ASSERT_EQ(videomodeset(MODE_640x480), 1); // console keys come from the window
     headless::type_text("aB\r", 1);
     headless::key_press(F1, 200);
     headless::key_press(DOWN, 210);
-    headless::key_press(LSHIFT, 220, 5);         // types nothing
-    headless::key_bytes({0x2C, 0xAC}, 230);      // raw bytes: z
+    headless::key_press(LSHIFT, 220, 5);    // types nothing
+    headless::key_bytes({0x2C, 0xAC}, 230); // raw bytes: z
     dos::delay(300);
     ASSERT_TRUE(dos::kbhit());
     const int expected[] = {'a', 'B', '\r', 0, 59, 0, 0x50, 'z'};
@@ -118,7 +124,8 @@ TEST_F(KeyboardHw, BiosServiceGivesTheConsoleCharactersAndExtendedKeys) {
     EXPECT_FALSE(dos::kbhit());
 }
 
-TEST_F(KeyboardHw, AnotherServiceKeepsKeysFromTheConsole) {
+TEST_F(KeyboardHw, AnotherServiceKeepsKeysFromTheConsole)
+{
     ASSERT_EQ(videomodeset(MODE_640x480), 1);
     dos::setvect(9, recording_service);
     headless::type_text("xy", 1);
@@ -127,7 +134,8 @@ TEST_F(KeyboardHw, AnotherServiceKeepsKeysFromTheConsole) {
     EXPECT_EQ(seen.size(), 4u);
 }
 
-TEST_F(KeyboardHw, FlushEmptiesTheTypeAheadBuffer) {
+TEST_F(KeyboardHw, FlushEmptiesTheTypeAheadBuffer)
+{
     ASSERT_EQ(videomodeset(MODE_640x480), 1);
     headless::type_text("abc", 1);
     dos::delay(200);
@@ -137,15 +145,16 @@ TEST_F(KeyboardHw, FlushEmptiesTheTypeAheadBuffer) {
     EXPECT_EQ(dos::getch(), 'd');
 }
 
-TEST(PcKeys, UsCharactersMapToTheirKeys) {
+TEST(PcKeys, UsCharactersMapToTheirKeys)
+{
     struct Case {
         char c;
         int key;
         bool shift;
     };
-    const Case cases[] = {{'a', 0x1E, false}, {'A', 0x1E, true}, {'1', 0x02, false},
-                          {'!', 0x02, true},  {' ', SPACE, false}, {'\r', ENTER, false},
-                          {'\n', ENTER, false}, {'?', 0x35, true}, {'\b', BACKSPACE, false}};
+    const Case cases[] = {{'a', 0x1E, false},   {'A', 0x1E, true},   {'1', 0x02, false},
+                          {'!', 0x02, true},    {' ', SPACE, false}, {'\r', ENTER, false},
+                          {'\n', ENTER, false}, {'?', 0x35, true},   {'\b', BACKSPACE, false}};
     for (const Case& c : cases) {
         bool shift = !c.shift;
         EXPECT_EQ(plat::pckey_for_char(c.c, &shift), c.key) << c.c;

@@ -37,7 +37,7 @@ TEST_F(Fortify, BlocksAreZeroedAndCounted)
     EXPECT_EQ(fortify::live_blocks(), 2u);
     EXPECT_EQ(fortify::live_bytes(), 100u);
 
-    std::memset(a, 0xFF, 100);   // the whole block is usable
+    std::memset(a, 0xFF, 100); // the whole block is usable
     EXPECT_EQ(Fortify_CheckAllMemory(), 0);
     Fortify_free(a);
     Fortify_free(nullptr);
@@ -53,7 +53,7 @@ TEST_F(Fortify, CheckReportsEachDamagedBlockWithBothSites)
     auto* over = static_cast<unsigned char*>(Fortify_malloc(1604));
     const int over_line = __LINE__ - 1;
     under[-1] = 0;
-    over[1604] = 0;   // one byte past the end
+    over[1604] = 0; // one byte past the end
     fine[15] = 7;
 
     testing::internal::CaptureStderr();
@@ -85,8 +85,8 @@ TEST_F(Fortify, FreeOfForeignOrFreedPointerIsReportedAndIgnored)
     Fortify_free(p);
     int local = 0;
     testing::internal::CaptureStderr();
-    Fortify_free(p);        // twice
-    Fortify_free(&local);   // never allocated here
+    Fortify_free(p);      // twice
+    Fortify_free(&local); // never allocated here
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(count_lines(err), 2) << err;
     EXPECT_EQ(fortify::live_blocks(), 0u);
@@ -108,7 +108,7 @@ TEST_F(Fortify, InjectedFailures)
 
     fortify::fail_next_allocations(5);
     fortify::fail_allocation_number(2);
-    fortify::fail_next_allocations(0);   // everything off
+    fortify::fail_next_allocations(0); // everything off
     EXPECT_NE(Fortify_malloc(4), nullptr);
     EXPECT_NE(Fortify_malloc(4), nullptr);
 }
@@ -121,7 +121,7 @@ TEST_F(Fortify, BytesAfterAPointerIntoABlock)
     EXPECT_EQ(fortify::bytes_after(a + 1600), 4u);
     EXPECT_EQ(fortify::bytes_after(b + 9), 1u);
     const size_t unknown = static_cast<size_t>(-1);
-    EXPECT_EQ(fortify::bytes_after(a + 1604), unknown);   // the guard is not the program's
+    EXPECT_EQ(fortify::bytes_after(a + 1604), unknown); // the guard is not the program's
     EXPECT_EQ(fortify::bytes_after(a - 1), unknown);
     int local = 0;
     EXPECT_EQ(fortify::bytes_after(&local), unknown);

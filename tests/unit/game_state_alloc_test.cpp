@@ -13,14 +13,11 @@ namespace {
 
 using namespace qlx;
 
-int getout_main(int, char**)
-{
-    getout(3, "crappy malloc error 1");
-}
+int getout_main(int, char**) { getout(3, "crappy malloc error 1"); }
 
 int alloc_fails_main(int, char**)
 {
-    fortify::fail_allocation_number(4);   // the third block of the table
+    fortify::fail_allocation_number(4); // the third block of the table
     pit = strarrayalloc(10, 10);
     return 0;
 }
@@ -39,7 +36,7 @@ TEST(GameStateAlloc, PitBlocksAreSeparateAndZeroed)
     EXPECT_EQ(blocks.size(), 10u);
     uint8_t** b = rastalloc(28, CELL_BLOCK);
     EXPECT_EQ(fortify::live_bytes() >= 28u * CELL_BLOCK, true);
-    b[27][CELL_BLOCK - 1] = 1;   // every block is its full size
+    b[27][CELL_BLOCK - 1] = 1; // every block is its full size
     EXPECT_EQ(Fortify_CheckAllMemory(), 0);
     qlxtest::reset_platform(reset_game_state);
 }

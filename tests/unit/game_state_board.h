@@ -26,7 +26,10 @@ constexpr uint8_t letter_colour(int image) { return static_cast<uint8_t>(100 + i
 
 inline uint8_t* fill_block(uint8_t* b, uint8_t colour)
 {
-    b[0] = 39; b[1] = 0; b[2] = 39; b[3] = 0;
+    b[0] = 39;
+    b[1] = 0;
+    b[2] = 39;
+    b[3] = 0;
     std::memset(b + 4, colour, 1600);
     return b;
 }
@@ -121,7 +124,10 @@ protected:
         nsound = 1;
         nmusic = 1;
         soundcard = 0;
-        col = 5; row = 1; pixelcol = 200; pixelrow = 40;
+        col = 5;
+        row = 1;
+        pixelcol = 200;
+        pixelrow = 40;
         SetGameKeys();
     }
     void TearDown() override

@@ -39,7 +39,7 @@ TEST_F(Board, CycleBringsSixWildLettersThenTheOffers)
         EXPECT_EQ(bonusrotation, from == 8 ? 1 : from + 1);
         EXPECT_EQ(ch, '[');
         EXPECT_EQ(wildflag, 1);
-        EXPECT_EQ(startbonus, 77);   // renewed when the wild letter lands
+        EXPECT_EQ(startbonus, 77); // renewed when the wild letter lands
     }
 }
 
@@ -56,7 +56,7 @@ TEST_F(Board, BombOfferAcceptedWaitsForDownToBeReleased)
     EXPECT_EQ(bonusrotation, 7);
     EXPECT_EQ(ch, '\\');
     EXPECT_EQ(bombflag, 1);
-    EXPECT_EQ(startbonus, 77);   // renewed by the explosion
+    EXPECT_EQ(startbonus, 77); // renewed by the explosion
     for (int x = 40; x <= 400; x += 40) EXPECT_TRUE(board::square_is(x, 40, 7)) << x;
 }
 

@@ -36,8 +36,8 @@ TEST_F(Board, SidewaysMovesNeedTheNeighbouringCellsFree)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        board::set_rows(4, {"..........", "...X......", "...X......", "...X......", "...X......", "...X......",
-                            "...X......"});
+        board::set_rows(
+            4, {"..........", "...X......", "...X......", "...X......", "...X......", "...X......", "...X......"});
         board::put_piece_at(c.col, c.pixelrow);
         movedhoriz = 0;
         board::draw_piece('A');
@@ -91,10 +91,10 @@ TEST_F(Board, LeftAndRightTogetherMoveRightDownWinsOverBoth)
     board::draw_piece('A');
     headless::key_down(LEFT, t0());
     headless::key_down(RIGHT, t0());
-    headless::key_down(ESC, t0() + 100);   // during the 150 ms wait
+    headless::key_down(ESC, t0() + 100); // during the 150 ms wait
     EXPECT_EQ(move_loop('A'), 113);
     EXPECT_EQ(col, 6);
-    EXPECT_EQ(pixelrow, 42);   // the two-pixel fall after the move
+    EXPECT_EQ(pixelrow, 42); // the two-pixel fall after the move
 
     restart_keys();
     board::put_piece_at(5, 40);
@@ -132,7 +132,7 @@ TEST_F(Board, EnterFlipsAtTheFallIntervalAndDrops16Pixels)
 {
     board::draw_piece('E');
     headless::key_down(ENTER, t0());
-    headless::key_down(ESC, t0() + 60);   // caught after the first flip
+    headless::key_down(ESC, t0() + 60); // caught after the first flip
     EXPECT_EQ(move_loop('E'), 113);
     EXPECT_EQ(pixelrow, 40 + 16 + 1);
     EXPECT_EQ(board::pixel(200, 57), board::letter_colour('M' - 65));
@@ -185,7 +185,7 @@ TEST_F(Board, BombBroughtToRestBySinkingWaitsForDownAndGoesOffWhereItLies)
     board::put_piece_at(5, 358);
     board::draw_piece('\\');
     headless::key_press(LEFT, t0() + 10, 100);
-    headless::key_press(RIGHT, t0() + 1000, 100);   // it moves no more
+    headless::key_press(RIGHT, t0() + 1000, 100); // it moves no more
     headless::key_down(ESC, t0() + 3000);
     EXPECT_EQ(move_loop('\\'), 113);
     EXPECT_EQ(bombflag, 1);

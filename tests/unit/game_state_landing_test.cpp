@@ -16,8 +16,7 @@ using board::Board;
 int fall_until_landed(uint8_t ch, int (*fall)(uint8_t))
 {
     int calls = 0;
-    while (++calls < 1000 && fall(ch) != 5) {
-    }
+    while (++calls < 1000 && fall(ch) != 5) {}
     return calls;
 }
 
@@ -58,7 +57,7 @@ TEST_F(Board, FallStepsDrawThePieceAndCountCyclically)
     EXPECT_EQ(pixelrow, 52);
     EXPECT_EQ(row, 1);
     EXPECT_EQ(board::pixel(280, 52), board::letter_colour(4));
-    EXPECT_EQ(board::pixel(280, 51), board::TILE);   // erased where it was
+    EXPECT_EQ(board::pixel(280, 51), board::TILE); // erased where it was
     ASSERT_EQ(drop_letter2('E'), 0);
     EXPECT_EQ(pixelrow, 54);
     // 399: still row 9, overlapping rows 9 and 10; one more pixel lands it.
@@ -70,8 +69,8 @@ TEST_F(Board, FallStepsDrawThePieceAndCountCyclically)
 
 TEST_F(Board, RestingInRow3PlaysOnRestingInRow2EndsTheGame)
 {
-    board::set_rows(4, {"....X.....", "....X.....", "....X.....", "....X.....", "....X.....", "....X.....",
-                        "....X....."});
+    board::set_rows(4,
+                    {"....X.....", "....X.....", "....X.....", "....X.....", "....X.....", "....X.....", "....X....."});
     EXPECT_EQ(fall_until_landed('A', drop_letter), 80);
     EXPECT_EQ(pit[4][2], 'A');
 
@@ -85,8 +84,8 @@ TEST_F(Board, RestingInRow3PlaysOnRestingInRow2EndsTheGame)
     } catch (const plat::ProgramExit& e) {
         EXPECT_EQ(e.code, 3);
     }
-    EXPECT_EQ(pit[4][1], 0);   // neither stored ...
-    EXPECT_NE(board::pixel(200, 80), board::letter_colour(1));   // ... nor drawn
+    EXPECT_EQ(pit[4][1], 0);                                   // neither stored ...
+    EXPECT_NE(board::pixel(200, 80), board::letter_colour(1)); // ... nor drawn
 }
 
 TEST_F(Board, BombRestingInRow2DoesNotEndTheGame)
@@ -109,7 +108,7 @@ TEST_F(Board, WildLetterBecomesALetterAndStartsANewInterval)
     startbonus = 12345;
     board::put_piece_at(2, 399);
     ASSERT_EQ(drop_letter('K'), 5);
-    EXPECT_EQ(startbonus, 12345);   // an ordinary letter leaves the clock alone
+    EXPECT_EQ(startbonus, 12345); // an ordinary letter leaves the clock alone
 
     wildflag = 1;
     board::put_piece_at(1, 399);
@@ -185,14 +184,14 @@ namespace {
 
 TEST_F(Board, LandingChecksTheHeap)
 {
-    const uint8_t guard = qlx::pit[2][10];   // just past the block of column 3
+    const uint8_t guard = qlx::pit[2][10]; // just past the block of column 3
     qlx::pit[2][10] = static_cast<uint8_t>(guard ^ 0xFF);
     board::put_piece_at(5, 399);
     testing::internal::CaptureStderr();
     ASSERT_EQ(qlx::drop_letter('A'), 5);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("state.cpp"), std::string::npos) << err;     // where the block was made
-    EXPECT_NE(err.find("landing.cpp"), std::string::npos) << err;   // where the check ran
+    EXPECT_NE(err.find("state.cpp"), std::string::npos) << err;   // where the block was made
+    EXPECT_NE(err.find("landing.cpp"), std::string::npos) << err; // where the check ran
     qlx::pit[2][10] = guard;
 }
 

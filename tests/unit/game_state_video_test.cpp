@@ -44,20 +44,20 @@ TEST_F(InFolder, LetterImagesComeFromTheFileInOrder)
 TEST_F(InFolder, ShortOrOddLetterFileStaysWithinItsBlocks)
 {
     auto bytes = game_fixture::letter_file();
-    bytes[0] = 200;   // image 0 claims 201 x 40 pixels
+    bytes[0] = 200; // image 0 claims 201 x 40 pixels
     bytes.resize(3 * 1604 + 800);
     game_fixture::write_bytes("LET3D.DAT", bytes);
     loadletters();
     drwfillbox(SET, 9, 0, 0, 639, 479);
     blkput(SET, 40, 40, boxdata[0]);
     EXPECT_TRUE(board::square_is(40, 40, game_fixture::letter_colour(0)));
-    EXPECT_EQ(board::pixel(80, 40), 9);   // drawn 40 wide, no more
+    EXPECT_EQ(board::pixel(80, 40), 9); // drawn 40 wide, no more
     for (int i = 3; i < 28; ++i) {
         EXPECT_EQ(boxdata[i][0], 39) << i;
         EXPECT_EQ(boxdata[i][2], 39) << i;
     }
-    EXPECT_EQ(boxdata[3][4], game_fixture::letter_colour(3));   // the part that was there
-    EXPECT_EQ(boxdata[3][1603], 0);                            // blank beyond it
+    EXPECT_EQ(boxdata[3][4], game_fixture::letter_colour(3)); // the part that was there
+    EXPECT_EQ(boxdata[3][1603], 0);                           // blank beyond it
     EXPECT_EQ(boxdata[27][4 + 800], 0);
 }
 

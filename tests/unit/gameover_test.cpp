@@ -29,11 +29,12 @@ Setup setup;
 struct Ending {
     int mode = -1;
     int keyb_flags = -1;
-    int top_left_white = 0;   // colour-15 pixels in the first text line
+    int top_left_white = 0; // colour-15 pixels in the first text line
 };
 Ending ending;
 
-int lose_main(int, char**) {
+int lose_main(int, char**)
+{
     plat::at_program_end([] {
         ending.mode = gfx::screen().mode;
         ending.keyb_flags = KeyBdFlags;
@@ -56,7 +57,8 @@ int lose_main(int, char**) {
 
 class GameOver : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         headless::reset();
         ending = {};
         options.program_name = "QLXPLAY";
@@ -66,7 +68,8 @@ protected:
     qlxtest::RunOptions options;
 };
 
-TEST_F(GameOver, TextWithSoundOffThenNameEntryAndExitCode3) {
+TEST_F(GameOver, TextWithSoundOffThenNameEntryAndExitCode3)
+{
     setup = {1, 1, 250};
     headless::type_text("zz", 100);    // waiting when the game ends: discarded
     headless::type_text("q", 1000);    // the fresh key after the picture
@@ -86,9 +89,10 @@ TEST_F(GameOver, TextWithSoundOffThenNameEntryAndExitCode3) {
     EXPECT_EQ(ending.keyb_flags & 1, 0);
 }
 
-TEST_F(GameOver, TheMessageShowsOnTheScreenUntilAKey) {
+TEST_F(GameOver, TheMessageShowsOnTheScreenUntilAKey)
+{
     setup = {1, 0, 0};
-    options.fail_on_time_limit = false;   // no key ever comes: stop in the wait
+    options.fail_on_time_limit = false; // no key ever comes: stop in the wait
     headless::set_time_limit_ms(2000);
     const qlxtest::RunResult r = qlxtest::run_main(lose_main, options);
     EXPECT_TRUE(r.time_limit_hit);
@@ -96,7 +100,8 @@ TEST_F(GameOver, TheMessageShowsOnTheScreenUntilAKey) {
     EXPECT_GT(ending.top_left_white, 0);
 }
 
-TEST_F(GameOver, SampleWithSoundOnAndAScoreOfZero) {
+TEST_F(GameOver, SampleWithSoundOnAndAScoreOfZero)
+{
     setup = {0, 1, 0};
     headless::type_text("q", 500);
     headless::type_text("x", 3000);

@@ -67,7 +67,7 @@ TEST_F(GfxBlocks, BlkgetClipsAndStoresTheClippedSize)
     EXPECT_EQ((Bytes{b[0], b[1], b[2], b[3]}), (Bytes{9, 0, 9, 0}));
     EXPECT_EQ(b[4], pattern(630, 470));
     EXPECT_EQ(b[4 + 99], pattern(639, 479));
-    EXPECT_EQ(b[4 + 100], 0xEE);   // nothing written past the clipped size
+    EXPECT_EQ(b[4 + 100], 0xEE); // nothing written past the clipped size
 
     Bytes untouched(blksize(1, 1), 0xEE);
     EXPECT_EQ(blkget(-20, 10, -1, 30, untouched.data()), 0);
@@ -106,9 +106,9 @@ TEST_F(GfxBlocks, OrModeCombinesWithTheScreen)
     const Bytes b = gfx::make_block(Bytes(100, 22).data(), 10, 10);
     blkput(OR_MODE, 5, 5, b.data());
     EXPECT_EQ(px(4, 4), 32);
-    EXPECT_EQ(px(5, 5), 54);    // 32 | 22
+    EXPECT_EQ(px(5, 5), 54); // 32 | 22
     EXPECT_EQ(px(9, 9), 54);
-    EXPECT_EQ(px(10, 10), 22);  // 0 | 22
+    EXPECT_EQ(px(10, 10), 22); // 0 | 22
     EXPECT_EQ(px(14, 14), 22);
     EXPECT_EQ(px(15, 15), 0);
 }
@@ -149,7 +149,7 @@ TEST_F(GfxBlocks, SpritegapOffTheEdgeRestoresInPlace)
     const Bytes sprite = numbered_block(10, 10, 100);
     Bytes save(blksize(10, 10));
     spritegap(15, -4, 475, sprite.data(), save.data());
-    EXPECT_EQ((Bytes{save[0], save[2]}), (Bytes{9, 9}));   // the sprite's full size
+    EXPECT_EQ((Bytes{save[0], save[2]}), (Bytes{9, 9})); // the sprite's full size
     EXPECT_EQ(px(0, 475), 104);
     blkput(SET, -4, 475, save.data());
     for (int y = 470; y < 480; ++y)
@@ -163,8 +163,8 @@ TEST_F(GfxBlocks, SpriteputModes)
     const Bytes b = gfx::make_block(p.data(), 2, 2);
     spriteput(OR_MODE, 15, 10, 10, b.data());
     EXPECT_EQ(px(10, 10), 0x31);
-    EXPECT_EQ(px(11, 10), 0x30);   // transparent
-    EXPECT_EQ(px(10, 11), 0x30);   // 0x0F is 15 too
+    EXPECT_EQ(px(11, 10), 0x30); // transparent
+    EXPECT_EQ(px(10, 11), 0x30); // 0x0F is 15 too
     EXPECT_EQ(px(11, 11), 0x32);
 }
 
@@ -176,11 +176,11 @@ TEST_F(GfxBlocks, FillboxIncludesBothCornersAndClips)
     EXPECT_EQ(px(33, 300), 0);
     EXPECT_EQ(px(10, 262), 0);
 
-    drwfillbox(SET, 7, 630, -10, 700, 5);    // clipped
+    drwfillbox(SET, 7, 630, -10, 700, 5); // clipped
     EXPECT_EQ(px(639, 0), 7);
     EXPECT_EQ(px(629, 0), 0);
     EXPECT_EQ(px(639, 6), 0);
-    drwfillbox(SET, 9, 50, 50, 40, 40);      // corners in either order
+    drwfillbox(SET, 9, 50, 50, 40, 40); // corners in either order
     EXPECT_EQ(px(40, 40), 9);
     EXPECT_EQ(px(50, 50), 9);
     drwfillbox(OR_MODE, 0x10, 40, 40, 40, 40);
@@ -200,11 +200,11 @@ TEST_F(GfxBlocks, HeapBlockWithACorruptHeaderIsNotOverrun)
     EXPECT_EQ(px(39, 39), good[1603]);
 
     gfx::reset();
-    letter[0] = letter[1] = letter[2] = letter[3] = 0xFF;   // 65536 x 65536
+    letter[0] = letter[1] = letter[2] = letter[3] = 0xFF; // 65536 x 65536
     EXPECT_EQ(blkput(SET, 0, 0, letter), 0);
     EXPECT_EQ(spriteput(SET, 15, 0, 0, letter), 0);
     EXPECT_EQ(spritegap(15, 0, 0, letter, save), 0);
-    letter[0] = 40;   // 41 x 65536: still too big for the block
+    letter[0] = 40; // 41 x 65536: still too big for the block
     EXPECT_EQ(blkput(SET, 0, 0, letter), 0);
     EXPECT_EQ(px(0, 0), 0);
 

@@ -25,7 +25,7 @@ TEST_F(GfxModes, StartsInTextModeAndSwitchesTheWindow)
     ASSERT_EQ(res640(), 1);
     EXPECT_TRUE(headless::window_shown());
     EXPECT_EQ(videomodeget(), MODE_640x480);
-    EXPECT_EQ(gfx::screen().pixels[10][10], 0);   // cleared
+    EXPECT_EQ(gfx::screen().pixels[10][10], 0); // cleared
 
     EXPECT_EQ(videomodeset(TEXT_MODE), 1);
     EXPECT_FALSE(headless::window_shown());
@@ -57,14 +57,14 @@ TEST_F(GfxModes, PalsetTakesSixBitComponentsOfTheGivenRange)
     palset(pal, 10, 70);
     EXPECT_GT(gfx::screen().version, v);
     const RGB* p = gfx::screen().palette;
-    EXPECT_EQ(p[9].b, 0);    // outside the range: untouched
+    EXPECT_EQ(p[9].b, 0); // outside the range: untouched
     EXPECT_EQ(p[71].b, 0);
     EXPECT_EQ(p[10].r, 10);
     EXPECT_EQ(p[63].r, 63);
-    EXPECT_EQ(p[64].r, 63);  // above 63: clamped
+    EXPECT_EQ(p[64].r, 63); // above 63: clamped
     EXPECT_EQ(p[70].g, 17);
 
-    palset(pal, -5, 300);    // a range past the ends is cut to 0..255
+    palset(pal, -5, 300); // a range past the ends is cut to 0..255
     EXPECT_EQ(p[0].b, 63);
     EXPECT_EQ(p[255].b, 63);
 
@@ -89,7 +89,7 @@ TEST_F(GfxModes, SdelayWaitsThatManyRetraces)
     const uint64_t shown = headless::presents();
     sdelay(3);
     const uint64_t waited = headless::now_us() - t0;
-    EXPECT_GE(waited, 2 * 1000000u / 60);   // three frame boundaries: more than two frames
+    EXPECT_GE(waited, 2 * 1000000u / 60); // three frame boundaries: more than two frames
     EXPECT_LE(waited, 3 * 1000000u / 60 + 1000);
     EXPECT_GE(headless::presents(), shown + 3);
 

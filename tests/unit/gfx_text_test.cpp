@@ -88,13 +88,13 @@ TEST_F(GfxText, OrModeLeavesTheBackgroundAndLightsSegments)
     std::memcpy(fontcurrent, f.data(), f.size());
     drwstring(SET, 32, 0, "11", 500, 200);
     drwstring(OR_MODE, 20, 0, "1", 508, 200);
-    EXPECT_EQ(px(507, 200), 32);   // first placeholder cell untouched
-    EXPECT_EQ(px(515, 200), 52);   // 32 | 20 where both are lit
-    EXPECT_EQ(px(515, 215), 52);   // row 15: the 16-row stride is used
+    EXPECT_EQ(px(507, 200), 32); // first placeholder cell untouched
+    EXPECT_EQ(px(515, 200), 52); // 32 | 20 where both are lit
+    EXPECT_EQ(px(515, 215), 52); // row 15: the 16-row stride is used
     EXPECT_EQ(px(508, 200), 52);
-    EXPECT_EQ(px(509, 200), 0);    // background 0 OR-ed: unchanged
-    EXPECT_EQ(px(515, 216), 0);    // nothing below the 16 rows
-    drwstring(OR_MODE, 20, 0, "A", 500, 200);   // an empty glyph: background only
+    EXPECT_EQ(px(509, 200), 0);               // background 0 OR-ed: unchanged
+    EXPECT_EQ(px(515, 216), 0);               // nothing below the 16 rows
+    drwstring(OR_MODE, 20, 0, "A", 500, 200); // an empty glyph: background only
     EXPECT_EQ(px(500, 200), 32);
 }
 
@@ -103,7 +103,7 @@ TEST_F(GfxText, CopiedFontIsUsedUntilFontsystem)
     const auto f = tall_font();
     std::memcpy(fontcurrent, f.data(), f.size());
     drwstring(SET, 20, 0, "A-1", 0, 0);
-    EXPECT_EQ(cell(0, 0, 16, 16, 20), std::vector<std::string>(16, "................"));   // empty cells
+    EXPECT_EQ(cell(0, 0, 16, 16, 20), std::vector<std::string>(16, "................")); // empty cells
     EXPECT_EQ(cell(16, 0, 8, 16, 20)[0], "#......#");
     EXPECT_EQ(cell(16, 0, 8, 16, 20)[15], ".......#");
 
@@ -114,19 +114,19 @@ TEST_F(GfxText, CopiedFontIsUsedUntilFontsystem)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 8; ++x) lit += px(x, y) == 20;
     EXPECT_GT(lit, 0);
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(px(x, 8), 0);   // an 8-row font again
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(px(x, 8), 0); // an 8-row font again
 }
 
 TEST_F(GfxText, ClipsAndSurvivesANonsenseFontBuffer)
 {
-    EXPECT_EQ(drwstring(SET, 15, 3, "WXYZ", 620, 476), 1);   // past the right and bottom edges
+    EXPECT_EQ(drwstring(SET, 15, 3, "WXYZ", 620, 476), 1); // past the right and bottom edges
     EXPECT_EQ(px(639, 479), (gfx::system_font['Y'][3] & 0x10) ? 15 : 3);
     EXPECT_EQ(drwstring(SET, 15, 3, "AB", -12, -4), 1);
     EXPECT_EQ(px(0, 0), (gfx::system_font['B'][4] & 0x08) ? 15 : 3);
 
-    std::memset(fontcurrent, 0xFF, FONT_BUFFER_SIZE);   // width 255, height 255
+    std::memset(fontcurrent, 0xFF, FONT_BUFFER_SIZE); // width 255, height 255
     EXPECT_EQ(drwstring(SET, 15, 0, "\xFF\xFF", 0, 100), 1);
-    EXPECT_EQ(px(15, 115), 15);   // read as 8 x 16, inside the buffer
+    EXPECT_EQ(px(15, 115), 15); // read as 8 x 16, inside the buffer
     EXPECT_EQ(px(16, 100), 0);
     fontcurrent[0] = 0;
     EXPECT_EQ(drwstring(SET, 15, 0, "A", 300, 300), 1);
@@ -135,7 +135,7 @@ TEST_F(GfxText, ClipsAndSurvivesANonsenseFontBuffer)
 
 TEST_F(GfxText, TeletypeWritesAtTheCursorOnlyInGraphicsMode)
 {
-    gfx::teletype("A", 1);   // text mode: the terminal shows it, not the screen
+    gfx::teletype("A", 1); // text mode: the terminal shows it, not the screen
     EXPECT_EQ(px(2, 0), 0);
 
     ASSERT_EQ(res640(), 1);
@@ -154,7 +154,7 @@ TEST_F(GfxText, TeletypeWritesAtTheCursorOnlyInGraphicsMode)
     for (int i = 0; i < 59; ++i) gfx::teletype("\n", 1);
     gfx::teletype("Z\r", 2);
     EXPECT_TRUE(glyph_at(0, 472, 'Z'));
-    EXPECT_TRUE(glyph_at(0, 0, 'C'));   // "C" moved up from the second line
+    EXPECT_TRUE(glyph_at(0, 0, 'C')); // "C" moved up from the second line
 
     // res640 clears the screen and puts the cursor home.
     ASSERT_EQ(res640(), 1);

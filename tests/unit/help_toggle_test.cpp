@@ -38,7 +38,7 @@ TEST_F(Help, NewLevelPatternFillsTheEmptyCells)
         const char* name;
         int16_t before;
         int16_t after;
-        int missing;          // pattern number without a usable picture, or 0
+        int missing; // pattern number without a usable picture, or 0
         uint8_t tile;
     };
     const Case cases[] = {
@@ -103,7 +103,7 @@ TEST_F(Help, SoundSwitchTogglesOnceAndWaitsForRelease)
 TEST_F(Help, MusicSwitchTwiceStopsAndStartsAgain)
 {
     nmusic = 0;
-    soundcard = 0;                 // the switch does not look at the card
+    soundcard = 0; // the switch does not look at the card
     headless::key_press(PK_F3, 0, 300);
     headless::key_press(PK_F3, 500, 50);
     dos::delay(10);
@@ -113,14 +113,14 @@ TEST_F(Help, MusicSwitchTwiceStopsAndStartsAgain)
     dos::delay(500 - headless::now_ms() + 5);
     switchmusic();
     EXPECT_EQ(nmusic, 0);
-    EXPECT_GE(headless::now_ms(), 600u);   // the 100 ms wait, then the release
+    EXPECT_GE(headless::now_ms(), 600u); // the 100 ms wait, then the release
 }
 
 TEST_F(Help, HelpScreenComesAndGoesWithEnter)
 {
     struct Case {
         const char* name;
-        bool enter_held;              // F1 while Enter is held
+        bool enter_held; // F1 while Enter is held
         bool swap_unwritable;
     };
     const Case cases[] = {
@@ -139,8 +139,10 @@ TEST_F(Help, HelpScreenComesAndGoesWithEnter)
         for (int i = 0; i < 256; ++i) pcxpal[i] = {static_cast<uint8_t>(i / 4), 5, 60};
         const std::vector<uint8_t> before = screen_pixels();
 
-        if (t.enter_held) headless::key_down(PK_ENTER, 0);
-        else headless::key_press(PK_ENTER, 300, 50);
+        if (t.enter_held)
+            headless::key_down(PK_ENTER, 0);
+        else
+            headless::key_press(PK_ENTER, 300, 50);
         dos::delay(10);
         std::vector<uint8_t> shown;
         Watcher::start(

@@ -17,28 +17,33 @@ using namespace qlx;
 
 class Keyb : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         headless::reset();
         qlxtest::reset_platform(reset_keyb_vars);
         SetGameKeys();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         qlxtest::reset_platform(reset_keyb_vars);
         headless::reset();
     }
     // Each byte left at port 60h with interrupt 9, as the controller does.
-    static void feed(std::initializer_list<uint8_t> bytes) {
+    static void feed(std::initializer_list<uint8_t> bytes)
+    {
         for (uint8_t b : bytes) dos::hw::key_byte(b);
     }
     static void tap(uint8_t make) { feed({make, static_cast<uint8_t>(make | 0x80)}); }
-    static std::string read_all() {
+    static std::string read_all()
+    {
         std::string s;
         while (int16_t c = ReadNextChar()) s += static_cast<char>(c);
         return s;
     }
 };
 
-TEST_F(Keyb, ExtendedKeysTranslateThroughTheTable) {
+TEST_F(Keyb, ExtendedKeysTranslateThroughTheTable)
+{
     struct Case {
         uint8_t byte;
         int16_t code;
@@ -46,8 +51,7 @@ TEST_F(Keyb, ExtendedKeysTranslateThroughTheTable) {
     const Case cases[] = {
         {0x1C, 119}, {0x1D, 120}, {0x35, 122}, {0x37, 121}, {0x38, 123}, {0x47, 125},
         {0x48, 126}, {0x49, 127}, {0x4B, 128}, {0x4D, 129}, {0x4F, 130}, {0x50, 131},
-        {0x51, 132}, {0x52, 133}, {0x53, 134},
-        {0x5B, 91},   // not in the table: its own low 7 bits
+        {0x51, 132}, {0x52, 133}, {0x53, 134}, {0x5B, 91}, // not in the table: its own low 7 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -65,44 +69,46 @@ TEST_F(Keyb, ExtendedKeysTranslateThroughTheTable) {
     EXPECT_EQ(HasKeyBeenTapped(75), 0);
 }
 
-TEST_F(Keyb, PauseAndPrintScreenSequences) {
+TEST_F(Keyb, PauseAndPrintScreenSequences)
+{
     feed({0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5});
     EXPECT_EQ(IsKeyReallyPressed(124), 0);
     EXPECT_EQ(HasKeyBeenTapped(124), 1);
-    EXPECT_EQ(HasKeyBeenTapped(29), 0);    // the 1Dh after E1h is skipped
+    EXPECT_EQ(HasKeyBeenTapped(29), 0); // the 1Dh after E1h is skipped
     EXPECT_EQ(HasKeyBeenTapped(69), 0);
 
-    feed({0xE0, 0x2A});                    // the fake shift is no key
+    feed({0xE0, 0x2A}); // the fake shift is no key
     EXPECT_EQ(IsKeyReallyPressed(42), 0);
     EXPECT_EQ(HasKeyBeenTapped(42), 0);
-    feed({0x2A});                          // left Shift really held
+    feed({0x2A}); // left Shift really held
     feed({0xE0, 0x2A, 0xE0, 0x37});
     EXPECT_EQ(IsKeyReallyPressed(121), 1);
     feed({0xE0, 0xB7, 0xE0, 0xAA});
     EXPECT_EQ(IsKeyReallyPressed(121), 0);
-    EXPECT_EQ(IsKeyReallyPressed(42), 1);  // the fake shifts leave it alone
+    EXPECT_EQ(IsKeyReallyPressed(42), 1); // the fake shifts leave it alone
     feed({0xAA});
     EXPECT_EQ(IsKeyReallyPressed(42), 0);
 
-    feed({0xE0, 0x00, 0xE0, 0x80, 0x00});  // bytes naming key 0 are ignored
+    feed({0xE0, 0x00, 0xE0, 0x80, 0x00}); // bytes naming key 0 are ignored
     EXPECT_EQ(IsKeyReallyPressed(0), 0);
     EXPECT_EQ(KeyCount, 0);
 }
 
-TEST_F(Keyb, CharacterTablesAndModifiers) {
-    tap(0x1E);                              // a
-    tap(0x02);                              // 1
-    tap(0x1C);                              // Enter
-    tap(0x0E);                              // Backspace
-    tap(0x39);                              // space
-    tap(0x56);                              // the key beside left Shift
-    tap(0x01);                              // Esc types nothing
-    tap(0x3B);                              // F1 neither
-    tap(0x3A);                              // Caps Lock changes nothing
+TEST_F(Keyb, CharacterTablesAndModifiers)
+{
+    tap(0x1E); // a
+    tap(0x02); // 1
+    tap(0x1C); // Enter
+    tap(0x0E); // Backspace
+    tap(0x39); // space
+    tap(0x56); // the key beside left Shift
+    tap(0x01); // Esc types nothing
+    tap(0x3B); // F1 neither
+    tap(0x3A); // Caps Lock changes nothing
     tap(0x1E);
     EXPECT_EQ(read_all(), std::string("a1\r\b \\a"));
 
-    feed({0x36});                           // right Shift held
+    feed({0x36}); // right Shift held
     tap(0x1E);
     tap(0x02);
     tap(0x28);
@@ -111,22 +117,23 @@ TEST_F(Keyb, CharacterTablesAndModifiers) {
     feed({0xB6});
     EXPECT_EQ(read_all(), "A!\"~?");
 
-    for (uint8_t mod : {0x1D, 0x38}) {      // left Ctrl, left Alt
+    for (uint8_t mod : {0x1D, 0x38}) { // left Ctrl, left Alt
         feed({mod});
         tap(0x1E);
         feed({static_cast<uint8_t>(mod | 0x80)});
     }
-    for (uint8_t mod : {0x1D, 0x38}) {      // right Ctrl, right Alt
+    for (uint8_t mod : {0x1D, 0x38}) { // right Ctrl, right Alt
         feed({0xE0, mod});
         tap(0x1F);
         feed({0xE0, static_cast<uint8_t>(mod | 0x80)});
     }
     EXPECT_EQ(read_all(), "");
-    EXPECT_EQ(HasKeyBeenTapped(0x1E), 1);   // the keys are still recorded
+    EXPECT_EQ(HasKeyBeenTapped(0x1E), 1); // the keys are still recorded
     EXPECT_EQ(HasKeyBeenTapped(0x1F), 1);
 }
 
-TEST_F(Keyb, EveryUnprefixedKeyTypesItsCharacter) {
+TEST_F(Keyb, EveryUnprefixedKeyTypesItsCharacter)
+{
     // Make codes 1 to 127 in turn, without and with Shift: what each types.
     std::string plain, shifted;
     for (int shift = 0; shift < 2; ++shift) {
@@ -142,7 +149,8 @@ TEST_F(Keyb, EveryUnprefixedKeyTypesItsCharacter) {
     EXPECT_EQ(shifted, "!@#$%^&*()_+\bQWERTYUIOP{}\rASDFGHJKL:\"~|ZXCVBNM<>? |");
 }
 
-TEST_F(Keyb, PressFlagsAndQueries) {
+TEST_F(Keyb, PressFlagsAndQueries)
+{
     // Pressed and released between two queries.
     tap(0x1E);
     EXPECT_EQ(IsKeyReallyPressed(0x1E), 0);
@@ -158,7 +166,7 @@ TEST_F(Keyb, PressFlagsAndQueries) {
     EXPECT_EQ(IsKeyReallyPressed(0x1E), 1);
     EXPECT_EQ(HasKeyBeenTapped(0x1E), 1);
     EXPECT_EQ(HasKeyBeenTapped(0x1E), 0);
-    EXPECT_EQ(IsKeyPressed(0x1E), 1);       // held: still down
+    EXPECT_EQ(IsKeyPressed(0x1E), 1); // held: still down
     EXPECT_EQ(ReadNextChar(), 'a');
     EXPECT_EQ(ReadNextChar(), 0);
     feed({0x9E});
@@ -170,18 +178,19 @@ TEST_F(Keyb, PressFlagsAndQueries) {
     EXPECT_EQ(IsKeyReallyPressed(1000), 0);
 }
 
-TEST_F(Keyb, InstallAndRemove) {
-    feed({0x1E});                           // held when the driver is removed
+TEST_F(Keyb, InstallAndRemove)
+{
+    feed({0x1E}); // held when the driver is removed
     UnSetGameKeys();
     EXPECT_EQ(KeyBdFlags & 1, 0);
     EXPECT_EQ(IsKeyReallyPressed(0x1E), 0);
     EXPECT_EQ(IsKeyPressed(0x1E), 0);
     EXPECT_EQ(HasKeyBeenTapped(0x1E), 0);
-    EXPECT_EQ(WasPressed[0x1E], 1);         // queries touch nothing meanwhile
-    EXPECT_EQ(ReadNextChar(), 'a');         // the ring stays readable
-    UnSetGameKeys();                        // harmless twice
+    EXPECT_EQ(WasPressed[0x1E], 1); // queries touch nothing meanwhile
+    EXPECT_EQ(ReadNextChar(), 'a'); // the ring stays readable
+    UnSetGameKeys();                // harmless twice
 
-    tap(0x1F);                              // goes to the console, not to us
+    tap(0x1F); // goes to the console, not to us
     EXPECT_EQ(ReadNextChar(), 0);
 
     // Installing clears the tables: a key held throughout reads as up until
@@ -197,18 +206,19 @@ TEST_F(Keyb, InstallAndRemove) {
     EXPECT_EQ(read_all(), "ba");
 }
 
-TEST_F(Keyb, FullRingRingsTheBellAndDropsTheKey) {
+TEST_F(Keyb, FullRingRingsTheBellAndDropsTheKey)
+{
     headless::clear_stdout();
-    for (int i = 0; i < 31; ++i) tap(0x10);   // q
+    for (int i = 0; i < 31; ++i) tap(0x10); // q
     EXPECT_EQ(headless::stdout_text(), "");
     EXPECT_EQ(KeyHeadIdx, 31);
-    tap(0x11);                                // w: lost
-    tap(0x01);                                // Esc types nothing, but still rings
-    EXPECT_EQ(IsKeyReallyPressed(0x11), 0);   // a query sounds the pending bells
+    tap(0x11);                              // w: lost
+    tap(0x01);                              // Esc types nothing, but still rings
+    EXPECT_EQ(IsKeyReallyPressed(0x11), 0); // a query sounds the pending bells
     EXPECT_EQ(headless::stdout_text(), "\a\a");
-    EXPECT_EQ(HasKeyBeenTapped(0x11), 1);     // the key itself was recorded
+    EXPECT_EQ(HasKeyBeenTapped(0x11), 1); // the key itself was recorded
     EXPECT_EQ(ReadNextChar(), 'q');
-    tap(0x12);                                // e: stored again
+    tap(0x12); // e: stored again
     std::string rest = read_all();
     EXPECT_EQ(rest, std::string(30, 'q') + "e");
     // The indices wrapped and were never stored as 32.
@@ -216,9 +226,10 @@ TEST_F(Keyb, FullRingRingsTheBellAndDropsTheKey) {
     EXPECT_EQ(KeyTailIdx, 0);
 }
 
-TEST_F(Keyb, RingIndicesWrapModulo32) {
+TEST_F(Keyb, RingIndicesWrapModulo32)
+{
     for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < 20; ++i) tap(0x2D);   // x
+        for (int i = 0; i < 20; ++i) tap(0x2D); // x
         EXPECT_EQ(read_all(), std::string(20, 'x'));
         EXPECT_GE(KeyHeadIdx, 0);
         EXPECT_LT(KeyHeadIdx, 32);
@@ -229,7 +240,8 @@ TEST_F(Keyb, RingIndicesWrapModulo32) {
 
 class Direction : public Keyb {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Keyb::SetUp();
         d = {};
         d.KeyLeft = 128;
@@ -240,54 +252,55 @@ protected:
         d.KeyButton2 = 57;
     }
     static void ext(uint8_t byte) { feed({0xE0, byte}); }
-    std::string state() {
-        return std::to_string(d.Left) + std::to_string(d.Right) + std::to_string(d.Up) +
-               std::to_string(d.Down) + " s" + std::to_string(d.Speed) + " b" +
-               std::to_string(d.Button1) + std::to_string(d.Button2);
+    std::string state()
+    {
+        return std::to_string(d.Left) + std::to_string(d.Right) + std::to_string(d.Up) + std::to_string(d.Down) + " s" +
+               std::to_string(d.Speed) + " b" + std::to_string(d.Button1) + std::to_string(d.Button2);
     }
     DIRECTION d;
 };
 
-TEST_F(Direction, PairsAndSpeed) {
+TEST_F(Direction, PairsAndSpeed)
+{
     GetDirection(&d);
     EXPECT_EQ(state(), "0000 s0 b00");
 
-    ext(0x4B);                              // left held
+    ext(0x4B); // left held
     GetDirection(&d);
     EXPECT_EQ(state(), "1000 s0 b00");
-    ext(0x4D);                              // then right: the last pressed wins
+    ext(0x4D); // then right: the last pressed wins
     GetDirection(&d);
     EXPECT_EQ(state(), "0100 s0 b00");
-    ext(0xCD);                              // right released: left, still held, stays 0
+    ext(0xCD); // right released: left, still held, stays 0
     GetDirection(&d);
     EXPECT_EQ(state(), "0000 s0 b00");
     ext(0xCB);
 
-    ext(0x4B);                              // both since the last call: right wins
+    ext(0x4B); // both since the last call: right wins
     ext(0x4D);
     GetDirection(&d);
     EXPECT_EQ(state(), "0100 s0 b00");
     ext(0xCB);
     ext(0xCD);
 
-    ext(0x4B);                              // a tap released before the call
+    ext(0x4B); // a tap released before the call
     ext(0xCB);
     GetDirection(&d);
     EXPECT_EQ(state(), "0000 s0 b00");
 
-    for (int i = 0; i < 6; ++i) {           // taps of Up raise Speed to 4 at most
+    for (int i = 0; i < 6; ++i) { // taps of Up raise Speed to 4 at most
         ext(0x48);
         ext(0xC8);
     }
     GetDirection(&d);
-    EXPECT_EQ(state(), "0000 s1 b00");      // one tap per call is counted
+    EXPECT_EQ(state(), "0000 s1 b00"); // one tap per call is counted
     for (int i = 0; i < 5; ++i) {
         ext(0x48);
         ext(0xC8);
         GetDirection(&d);
     }
     EXPECT_EQ(state(), "0000 s4 b00");
-    ext(0x48);                              // Up and Down together: Down wins
+    ext(0x48); // Up and Down together: Down wins
     ext(0x50);
     GetDirection(&d);
     EXPECT_EQ(state(), "0001 s3 b00");
@@ -296,14 +309,14 @@ TEST_F(Direction, PairsAndSpeed) {
     EXPECT_EQ(state(), "0000 s3 b00");
     ext(0xC8);
 
-    feed({0x1C});                           // buttons: held or pressed
+    feed({0x1C}); // buttons: held or pressed
     tap(0x39);
     GetDirection(&d);
     EXPECT_EQ(state(), "0000 s3 b11");
     GetDirection(&d);
     EXPECT_EQ(state(), "0000 s3 b10");
 
-    UnSetGameKeys();                        // not installed: nothing changes
+    UnSetGameKeys(); // not installed: nothing changes
     d.Left = 7;
     GetDirection(&d);
     EXPECT_EQ(d.Left, 7);

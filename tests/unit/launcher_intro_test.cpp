@@ -61,11 +61,8 @@ protected:
         qlxtest::RunOptions o;
         o.reset = qlx::reset_launcher_state;
         o.files = {
-            {"stars.pic", picture(640, 480, 1)},
-            {"once.pic", picture(200, 100, 2)},
-            {"in.pic", picture(200, 100, 3)},
-            {"qlx.pic", picture(640, 480, 9)},
-            {"quillax.cfg", "0 0 1\r\n"},
+            {"stars.pic", picture(640, 480, 1)}, {"once.pic", picture(200, 100, 2)}, {"in.pic", picture(200, 100, 3)},
+            {"qlx.pic", picture(640, 480, 9)},   {"quillax.cfg", "0 0 1\r\n"},
         };
         return o;
     }
@@ -82,7 +79,7 @@ TEST_F(Intro, CaptionSequenceTakesItsFullTimeWithoutAKey)
 
 TEST_F(Intro, KeyDuringTheFirstCaptionSkipsTheRestAndTheTitle)
 {
-    headless::key_press(0x39, 4000);   // space, while the first caption shows
+    headless::key_press(0x39, 4000); // space, while the first caption shows
     qlxtest::RunResult r = qlxtest::run_main(democredits_main, options());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NEAR(static_cast<double>(returned_at_ms), 3700 + 3150, 50);
@@ -99,7 +96,7 @@ TEST_F(Intro, KeyDuringTheFadeInTakesEffectAfterTheFirstCaption)
 
 TEST_F(Intro, ShortCaptionIsWipedByTheBands)
 {
-    headless::key_press(0x39, 3700 + 4725 + 1000);   // during the second caption
+    headless::key_press(0x39, 3700 + 4725 + 1000); // during the second caption
     qlxtest::RunResult r = qlxtest::run_main(democredits_main, options());
     EXPECT_EQ(shot[240][320], 3) << "the second caption is up";
     EXPECT_EQ(shot[240][100], 1) << "the first one was wiped off the star field";
@@ -145,8 +142,8 @@ TEST_F(Intro, WholeIntroductionWithTheShippedDataOnTheVirtualClock)
     // key at 53000 is followed by the 2000 ms blank pause, and the menu then
     // takes the Esc typed during that pause.
     headless::set_audio_render(false);
-    headless::key_press(0x39, 48000);   // during the fade-out
-    headless::key_press(0x39, 52600);   // during the closing picture's fade-in
+    headless::key_press(0x39, 48000); // during the fade-out
+    headless::key_press(0x39, 52600); // during the closing picture's fade-in
     headless::key_press(0x39, 53000);
     headless::key_press(0x01, 54000);
     qlxtest::RunOptions o = whole_intro_on_shipped_data();
@@ -169,8 +166,8 @@ int soundsetup_main(int, char**)
 {
     uint64_t start = headless::now_ms();
     qlx::intro::qlxmodsetup();
-    setup_seen = SetupSeen{qlx::intro::nsound, qlx::intro::soundcard, headless::audio_is_open(),
-                           headless::audio_rate(), headless::now_ms() - start};
+    setup_seen = SetupSeen{qlx::intro::nsound, qlx::intro::soundcard, headless::audio_is_open(), headless::audio_rate(),
+                           headless::now_ms() - start};
     return 0;
 }
 
@@ -189,10 +186,9 @@ TEST_F(Intro, SoundSetUpWithoutACardAsksAndWaits)
         qlxtest::RunOptions o;
         o.reset = qlx::reset_launcher_state;
         qlxtest::RunResult r = qlxtest::run_main(soundsetup_main, o);
-        EXPECT_EQ(r.out,
-                  "Sound Blaster not found at 0220h\n"
-                  "Do you wish to force Sound Blaster sound effects?\n"
-                  "( Hit 'Y' for yes; any other key for no )\n");
+        EXPECT_EQ(r.out, "Sound Blaster not found at 0220h\n"
+                         "Do you wish to force Sound Blaster sound effects?\n"
+                         "( Hit 'Y' for yes; any other key for no )\n");
         EXPECT_EQ(setup_seen.nsound, c.nsound);
         EXPECT_EQ(setup_seen.soundcard, c.soundcard);
         EXPECT_EQ(setup_seen.audio_open, c.started);

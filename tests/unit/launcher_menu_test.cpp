@@ -62,7 +62,7 @@ TEST_F(Launcher, MainMenuKeysGiveTheirExitCodes)
         int code;
     } const cases[] = {
         {"\x1b", 3},
-        {"x9\x1b", 3},     // other keys are ignored
+        {"x9\x1b", 3}, // other keys are ignored
         {"1", 5},
         {"3", 15},
     };
@@ -284,10 +284,10 @@ TEST_F(Launcher, OutOfRangeSettingsShowNoMarkerUntilAKeySetsOne)
 TEST_F(Launcher, MarkersFollowTheKeys)
 {
     run_options("0 0 1\r\n", "4");
-    EXPECT_TRUE(marker_drawn(313));   // sound on, from the file
-    EXPECT_TRUE(marker_drawn(377));   // music off, from the key
+    EXPECT_TRUE(marker_drawn(313)); // sound on, from the file
+    EXPECT_TRUE(marker_drawn(377)); // music off, from the key
     EXPECT_FALSE(marker_drawn(362));
-    EXPECT_TRUE(marker_drawn(425));   // timed events 1, from the file
+    EXPECT_TRUE(marker_drawn(425)); // timed events 1, from the file
     EXPECT_FALSE(marker_drawn(410));
 }
 

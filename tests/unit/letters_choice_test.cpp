@@ -75,7 +75,7 @@ TEST_F(Letters, EachLetterIsCountedOnce)
     for (int k = 0; k < 50; ++k) {
         at_second(k);
         std::memset(qlx::letterused, 0, sizeof qlx::letterused);
-        qlx::rotation = static_cast<int16_t>(2 + k % 2 * 2);   // step 3 or step 5
+        qlx::rotation = static_cast<int16_t>(2 + k % 2 * 2); // step 3 or step 5
         const uint8_t l = qlx::letter_handler();
         EXPECT_EQ(used(static_cast<char>(l)), 1) << l;
     }
@@ -169,7 +169,7 @@ TEST_F(Letters, DrawsFollowTheSeededSequence)
         std::memset(qlx::letterused, 0, sizeof qlx::letterused);
         seeded();
         const int first = dos::rand() % 26;
-        if (first == 'Q' - 'A') continue;   // refused: the redraws take more numbers
+        if (first == 'Q' - 'A') continue; // refused: the redraws take more numbers
         const bool tovowel = dos::rand() % 10 < 4;
         const char expected = tovowel ? "AEIOU"[dos::rand() % 5] : static_cast<char>('A' + first);
         for (int i = 0; i < 3; ++i) dos::rand();

@@ -90,7 +90,7 @@ TEST(PcxCodec, RunsOf63AndRunsAcrossScanLines)
     for (int x = 0; x < 139; ++x) EXPECT_EQ(img.pixels[static_cast<size_t>(x)], x < 63 ? 0x11 : 0x22) << x;
     EXPECT_EQ(img.pixels[139], 0xFF);
     EXPECT_TRUE(img.complete);
-    EXPECT_FALSE(img.has_palette);   // no 0x0C palette: black
+    EXPECT_FALSE(img.has_palette); // no 0x0C palette: black
     EXPECT_EQ(img.palette[5].r, 0);
 }
 
@@ -99,7 +99,7 @@ TEST(PcxCodec, RoundTripOfOddSizes)
     for (auto [w, h] : {std::pair{1, 1}, {7, 5}, {641, 3}, {64, 64}, {200, 1}}) {
         Bytes px(static_cast<size_t>(w * h));
         for (size_t i = 0; i < px.size(); ++i)
-            px[i] = static_cast<uint8_t>(i % 97 < 70 ? 0xC0 + (i / 70) % 64 : i * 7);   // long runs and C0h+ bytes
+            px[i] = static_cast<uint8_t>(i % 97 < 70 ? 0xC0 + (i / 70) % 64 : i * 7); // long runs and C0h+ bytes
         RGB pal[256];
         for (int i = 0; i < 256; ++i) pal[i] = RGB{static_cast<uint8_t>(i), 3, static_cast<uint8_t>(255 - i)};
 
@@ -176,9 +176,9 @@ TEST(PcxCodec, RejectsWhatIsNoEightBitPicture)
         size_t at;
         uint8_t value;
     };
-    for (const Case& c : {Case{"manufacturer", 0, 0x0B}, Case{"encoding", 2, 0}, Case{"bits per pixel", 3, 4},
-                          Case{"planes", 65, 3}, Case{"xmax below xmin", 4, 9}, Case{"ymax below ymin", 6, 9},
-                          Case{"bytes per line below width", 66, 1}}) {
+    for (const Case& c :
+         {Case{"manufacturer", 0, 0x0B}, Case{"encoding", 2, 0}, Case{"bits per pixel", 3, 4}, Case{"planes", 65, 3},
+          Case{"xmax below xmin", 4, 9}, Case{"ymax below ymin", 6, 9}, Case{"bytes per line below width", 66, 1}}) {
         Bytes bad = good;
         bad[c.at] = c.value;
         gfx::PcxImage img;
@@ -186,8 +186,8 @@ TEST(PcxCodec, RejectsWhatIsNoEightBitPicture)
         EXPECT_FALSE(gfx::pcx_info(bad.data(), bad.size(), img)) << c.what;
     }
     gfx::PcxImage img;
-    EXPECT_FALSE(decode(Bytes(good.begin(), good.begin() + 127), img));   // shorter than a header
-    EXPECT_FALSE(decode(header(65535, 65535, 65535), img));                 // absurd size
+    EXPECT_FALSE(decode(Bytes(good.begin(), good.begin() + 127), img)); // shorter than a header
+    EXPECT_FALSE(decode(header(65535, 65535, 65535), img));             // absurd size
     EXPECT_FALSE(gfx::pcx_decode(nullptr, 0, img));
 }
 

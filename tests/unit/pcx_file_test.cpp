@@ -36,8 +36,8 @@ protected:
 
     void write(const char* name, const Bytes& data) const
     {
-        std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                         static_cast<std::streamsize>(data.size()));
+        std::ofstream(path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
 
     Bytes read(const char* name) const
@@ -70,7 +70,7 @@ TEST_F(PcxFile, GetinfoReadsSizeAndPaletteWithoutDrawing)
     EXPECT_EQ(w, 33);
     EXPECT_EQ(h, 17);
     EXPECT_EQ(colours, 256);
-    EXPECT_EQ(pal[255].r, 255);   // 8-bit components as stored
+    EXPECT_EQ(pal[255].r, 255); // 8-bit components as stored
     EXPECT_EQ(pal[255].g, 0);
     EXPECT_EQ(pal[1].g, 254);
     EXPECT_EQ(gfx::screen().version, v);
@@ -97,7 +97,7 @@ TEST_F(PcxFile, PutDrawsAtThePlaceAndClips)
 
     gfx::reset();
     ASSERT_EQ(pcxput(SET, 600, -10, path("pic.pic").c_str()), PCX_OK);
-    EXPECT_EQ(px(600, 0), 20);        // row 10 of the picture
+    EXPECT_EQ(px(600, 0), 20); // row 10 of the picture
     EXPECT_EQ(px(639, 39), static_cast<uint8_t>(39 + 98));
 
     drwfillbox(SET, 0x80, 0, 0, 639, 479);
@@ -113,7 +113,7 @@ TEST_F(PcxFile, MissingShortOrCorruptFilesDrawOnlyWhatIsValid)
     write("empty.pic", {});
     EXPECT_EQ(pcxput(SET, 0, 0, path("empty.pic").c_str()), PCX_BADFORMAT);
     Bytes bad = picture(10, 10);
-    bad[3] = 1;   // 1 bit per pixel
+    bad[3] = 1; // 1 bit per pixel
     write("bad.pic", bad);
     EXPECT_EQ(pcxput(SET, 0, 0, path("bad.pic").c_str()), PCX_BADFORMAT);
     EXPECT_EQ(gfx::screen().version, v);
@@ -122,13 +122,15 @@ TEST_F(PcxFile, MissingShortOrCorruptFilesDrawOnlyWhatIsValid)
     // Cut in the middle of row 20 of a 640 x 480 picture: rows 0 to 19 and
     // the start of row 20 drawn, the rest of the screen left alone.
     Bytes full = picture(640, 480);
-    size_t lo = 129, hi = full.size();   // the shortest cut holding 20 * 640 + 100 pixels
+    size_t lo = 129, hi = full.size(); // the shortest cut holding 20 * 640 + 100 pixels
     gfx::PcxImage img;
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
         ASSERT_TRUE(gfx::pcx_info(full.data(), mid, img));
-        if (img.valid_pixels >= 20 * 640 + 100) hi = mid;
-        else lo = mid + 1;
+        if (img.valid_pixels >= 20 * 640 + 100)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     const Bytes cut(full.begin(), full.begin() + static_cast<long>(lo));
     write("cut.pic", cut);
@@ -194,7 +196,7 @@ TEST_F(PcxFile, FailedWriteKeepsThePreviousPicture)
 {
     ASSERT_EQ(pcxmake(0, 0, 9, 9, path("keep.pic").c_str()), PCX_OK);
     const Bytes before = read("keep.pic");
-    fs::create_directory(path("keep.pic.tmp"));   // the write cannot happen
+    fs::create_directory(path("keep.pic.tmp")); // the write cannot happen
     EXPECT_EQ(pcxmake(0, 0, 19, 19, path("keep.pic").c_str()), PCX_WRITEFAIL);
     EXPECT_EQ(read("keep.pic"), before);
 }

@@ -26,11 +26,12 @@ using namespace qlx;
 // What the test program does between setting the display up and ending.
 std::function<void()> body;
 uint64_t returned_at_ms = 0;
-gfx::Screen shown;   // the screen as the program left it
+gfx::Screen shown; // the screen as the program left it
 std::vector<std::vector<uint8_t>> letter_blocks;
 
 // Letter image k is a solid square of colour 100 + k.
-void load_test_letters() {
+void load_test_letters()
+{
     letter_blocks.assign(28, {});
     static RasterBlock* table[28];
     for (int k = 0; k < 28; ++k) {
@@ -41,7 +42,8 @@ void load_test_letters() {
     boxdata = table;
 }
 
-int test_main(int, char**) {
+int test_main(int, char**)
+{
     res640();
     load_test_letters();
     vmode = TEXT_MODE;
@@ -51,7 +53,8 @@ int test_main(int, char**) {
     return 0;
 }
 
-std::string pcx(uint8_t fill, const RGB& entry5) {
+std::string pcx(uint8_t fill, const RGB& entry5)
+{
     std::vector<uint8_t> px(640 * 480, fill);
     RGB pal[256] = {};
     pal[5] = entry5;
@@ -66,7 +69,8 @@ struct Entry {
     int16_t words, level;
 };
 
-std::string high_file(const std::vector<Entry>& entries) {
+std::string high_file(const std::vector<Entry>& entries)
+{
     std::string b(190, '\0');
     for (size_t i = 0; i < entries.size(); ++i) {
         std::memcpy(&b[11 * i], entries[i].name, std::strlen(entries[i].name));
@@ -80,13 +84,13 @@ std::string high_file(const std::vector<Entry>& entries) {
 }
 
 const std::vector<Entry> ten_entries = {
-    {"ANN", 9000, 40, 4}, {"BO", 8000, 30, 3}, {"CY", 7000, 20, 2}, {"DEE", 600, 9, 1},
-    {"EVE", 500, 8, 1},   {"FAY", 400, 7, 0},  {"GUS", 300, 6, 0}, {"HAL", 200, 5, 0},
-    {"IDA", 100, 4, 0},   {"JO", 50, 3, 0}};
+    {"ANN", 9000, 40, 4}, {"BO", 8000, 30, 3}, {"CY", 7000, 20, 2}, {"DEE", 600, 9, 1}, {"EVE", 500, 8, 1},
+    {"FAY", 400, 7, 0},   {"GUS", 300, 6, 0},  {"HAL", 200, 5, 0},  {"IDA", 100, 4, 0}, {"JO", 50, 3, 0}};
 
 class HighScreen : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         headless::reset();
         options.program_name = "QLXPLAY";
         options.reset = reset_game_state;
@@ -94,7 +98,8 @@ protected:
     }
     void TearDown() override { headless::reset(); }
 
-    qlxtest::RunResult run(std::function<void()> fn) {
+    qlxtest::RunResult run(std::function<void()> fn)
+    {
         body = std::move(fn);
         returned_at_ms = 0;
         result = qlxtest::run_main(test_main, options);
@@ -103,7 +108,8 @@ protected:
     std::string saved() { return qlxtest::read_file(result.dir / "high.dat"); }
 
     // Counts the pixels of colour c in the rectangle x0..x1-1, y0..y1-1.
-    static int count(int c, int x0, int y0, int x1, int y1) {
+    static int count(int c, int x0, int y0, int x1, int y1)
+    {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) n += shown.pixels[y][x] == c;
@@ -114,7 +120,8 @@ protected:
     qlxtest::RunResult result;
 };
 
-TEST_F(HighScreen, AGoodScoreIsEnteredUnderTheTypedNameAndSaved) {
+TEST_F(HighScreen, AGoodScoreIsEnteredUnderTheTypedNameAndSaved)
+{
     options.files.push_back({"high.dat", high_file(ten_entries)});
     headless::type_text("joe\r", 100);
     headless::type_text("x", 3000);
@@ -127,9 +134,9 @@ TEST_F(HighScreen, AGoodScoreIsEnteredUnderTheTypedNameAndSaved) {
     EXPECT_GE(returned_at_ms, 3000u);
     const std::string b = saved();
     ASSERT_EQ(b.size(), 190u);
-    EXPECT_STREQ(&b[55], "JOE");          // entry 5, above FAY's 400
+    EXPECT_STREQ(&b[55], "JOE"); // entry 5, above FAY's 400
     EXPECT_STREQ(&b[66], "FAY");
-    EXPECT_STREQ(&b[99], "IDA");          // JO's 50 fell off
+    EXPECT_STREQ(&b[99], "IDA"); // JO's 50 fell off
     EXPECT_EQ(static_cast<uint8_t>(b[110 + 20]), 450 % 256);
     EXPECT_EQ(b[150 + 10], 12);
     EXPECT_EQ(b[170 + 10], 3);
@@ -142,7 +149,8 @@ TEST_F(HighScreen, AGoodScoreIsEnteredUnderTheTypedNameAndSaved) {
     EXPECT_EQ(count(20, 197, 380, 253, 388), 0);
 }
 
-TEST_F(HighScreen, ScoresThatEarnNoPlace) {
+TEST_F(HighScreen, ScoresThatEarnNoPlace)
+{
     struct Case {
         const char* what;
         bool with_file;
@@ -175,11 +183,10 @@ TEST_F(HighScreen, ScoresThatEarnNoPlace) {
     }
 }
 
-TEST_F(HighScreen, RowLayouts) {
-    options.files.push_back({"high.dat", high_file({{"AxC", 123456789, 7, 1000},
-                                                    {"", 5, 0, 0},
-                                                    {"Z", 1, 1, 1},
-                                                    {"KIM", 42, 3, 2}})});
+TEST_F(HighScreen, RowLayouts)
+{
+    options.files.push_back(
+        {"high.dat", high_file({{"AxC", 123456789, 7, 1000}, {"", 5, 0, 0}, {"Z", 1, 1, 1}, {"KIM", 42, 3, 2}})});
     headless::type_text("x", 1000);
     run([] { processhighscorelist(VIEW_ONLY_SCORE, 0, 0); });
 
@@ -193,23 +200,23 @@ TEST_F(HighScreen, RowLayouts) {
     // Numbers at y + 5: placeholders of unlit segments, the value OR-ed in
     // and right-aligned; nine digits start one cell left of the placeholder.
     const int y = 165;
-    EXPECT_GT(count(20, 492, y, 500, y + 16), 0);      // outside: 0 | 20
+    EXPECT_GT(count(20, 492, y, 500, y + 16), 0); // outside: 0 | 20
     EXPECT_EQ(count(20, 440, y, 492, y + 16), 0);
-    EXPECT_GT(count(52, 556, y, 564, y + 16), 0);      // the last digit, 9
-    EXPECT_GT(count(52, 500, y, 564, y + 16), 0);      // over the placeholder
+    EXPECT_GT(count(52, 556, y, 564, y + 16), 0); // the last digit, 9
+    EXPECT_GT(count(52, 500, y, 564, y + 16), 0); // over the placeholder
     EXPECT_GT(count(32, 500, y, 564, y + 16), 0);
-    EXPECT_GT(count(22, 442, y, 450, y + 16), 0);      // level 1000 runs past it too
-    EXPECT_GT(count(54, 594, y, 618, y + 16), 0);      // words in 594..617
-    EXPECT_EQ(count(54, 594, y, 610, y + 16), 0);      // "7" only in the last cell
+    EXPECT_GT(count(22, 442, y, 450, y + 16), 0); // level 1000 runs past it too
+    EXPECT_GT(count(54, 594, y, 618, y + 16), 0); // words in 594..617
+    EXPECT_EQ(count(54, 594, y, 610, y + 16), 0); // "7" only in the last cell
 
     // Small row 3 (y = 340): name text at 173, placeholders at 283/333/427.
     EXPECT_GT(count(20, 173, 340, 197, 348), 0);
     EXPECT_GT(count(32, 283, 340, 307, 356), 0);
-    EXPECT_EQ(count(54, 283, 340, 299, 356), 0);       // level 2 in the last cell
+    EXPECT_EQ(count(54, 283, 340, 299, 356), 0); // level 2 in the last cell
     EXPECT_GT(count(54, 299, 340, 307, 356), 0);
-    EXPECT_EQ(count(52, 333, 340, 381, 356), 0);       // score 42 in the last two
+    EXPECT_EQ(count(52, 333, 340, 381, 356), 0); // score 42 in the last two
     EXPECT_GT(count(52, 381, 340, 397, 356), 0);
-    EXPECT_GT(count(54, 443, 340, 451, 356), 0);       // words 3
+    EXPECT_GT(count(54, 443, 340, 451, 356), 0); // words 3
     // Entry 9 is empty: placeholders with a 0 in each last cell.
     EXPECT_EQ(count(54, 283, 460, 299, 476), 0);
     EXPECT_GT(count(54, 299, 460, 307, 476), 0);
@@ -218,22 +225,19 @@ TEST_F(HighScreen, RowLayouts) {
     EXPECT_EQ(count(20, 173, 460, 640, 468), 0);
 }
 
-TEST_F(HighScreen, NameEntryKeys) {
+TEST_F(HighScreen, NameEntryKeys)
+{
     struct Case {
         std::vector<std::function<void(uint64_t)>> keys;
         const char* name;
-        bool cursor_blanked = true;   // Esc blanks only the first cell
+        bool cursor_blanked = true; // Esc blanks only the first cell
     };
     auto text = [](const char* s) { return [s](uint64_t at) { headless::type_text(s, at); }; };
     auto left_arrow = [](uint64_t at) { headless::key_press(plat::pc::EXT | 0x4B, at); };
     const Case cases[] = {
-        {{text("abc\r")}, "ABC"},
-        {{text("a1 ,b-c;\r")}, "ABC"},
-        {{text("abcdefghijk\r")}, "ABCDEFGHI"},
-        {{text("\b\bab\bc\r")}, "AC"},
-        {{text("ab\x1b")}, "", false},
-        {{text("\r")}, ""},
-        {{left_arrow, text("a\r")}, "A"},   // 0 and scan code 'K': not a letter
+        {{text("abc\r")}, "ABC"},         {{text("a1 ,b-c;\r")}, "ABC"}, {{text("abcdefghijk\r")}, "ABCDEFGHI"},
+        {{text("\b\bab\bc\r")}, "AC"},    {{text("ab\x1b")}, "", false}, {{text("\r")}, ""},
+        {{left_arrow, text("a\r")}, "A"}, // 0 and scan code 'K': not a letter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

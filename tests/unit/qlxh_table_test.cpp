@@ -21,12 +21,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes read_bytes(const fs::path& p) {
+Bytes read_bytes(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void write_bytes(const fs::path& p, const Bytes& b) {
+void write_bytes(const fs::path& p, const Bytes& b)
+{
     std::ofstream out(p, std::ios::binary);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
@@ -35,14 +37,17 @@ void write_bytes(const fs::path& p, const Bytes& b) {
 struct HighFile {
     Bytes bytes = Bytes(190, 0);
     void name(int i, const char* s) { std::memcpy(&bytes[11 * i], s, std::strlen(s) + 1); }
-    void score(int i, uint32_t v) {
+    void score(int i, uint32_t v)
+    {
         for (int k = 0; k < 4; ++k) bytes[110 + 4 * i + k] = static_cast<uint8_t>(v >> (8 * k));
     }
-    void words(int i, int16_t v) {
+    void words(int i, int16_t v)
+    {
         bytes[150 + 2 * i] = static_cast<uint8_t>(v);
         bytes[151 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
     }
-    void level(int i, int16_t v) {
+    void level(int i, int16_t v)
+    {
         bytes[170 + 2 * i] = static_cast<uint8_t>(v);
         bytes[171 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
     }
@@ -50,7 +55,8 @@ struct HighFile {
 
 class HighTable : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         old_ = fs::current_path();
         char tmpl[] = "/tmp/qlxh_testXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -58,17 +64,20 @@ protected:
         fs::current_path(dir_);
         qlx::reset_highscore_vars();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         fs::current_path(old_);
         fs::remove_all(dir_);
         qlx::reset_highscore_vars();
     }
     // Entry i as "name:score:words:level".
-    static std::string entry(int i) {
+    static std::string entry(int i)
+    {
         return std::string(qlx::names[i]) + ":" + std::to_string(qlx::scores[i]) + ":" +
                std::to_string(qlx::highwords[i]) + ":" + std::to_string(qlx::highlevels[i]);
     }
-    static void set_table(const std::vector<std::pair<const char*, uint32_t>>& rows) {
+    static void set_table(const std::vector<std::pair<const char*, uint32_t>>& rows)
+    {
         for (size_t i = 0; i < rows.size(); ++i) {
             std::strcpy(qlx::names[i], rows[i].first);
             qlx::scores[i] = rows[i].second;
@@ -79,20 +88,29 @@ protected:
     fs::path old_, dir_;
 };
 
-TEST_F(HighTable, InsertionKeepsTiesAsTheExchangeSortLeavesThem) {
-    set_table({{"A", 900}, {"B", 800}, {"C", 750}, {"P", 700}, {"Q", 700},
-               {"R", 700}, {"G", 600}, {"H", 500}, {"I", 400}, {"J", 300}});
+TEST_F(HighTable, InsertionKeepsTiesAsTheExchangeSortLeavesThem)
+{
+    set_table({{"A", 900},
+               {"B", 800},
+               {"C", 750},
+               {"P", 700},
+               {"Q", 700},
+               {"R", 700},
+               {"G", 600},
+               {"H", 500},
+               {"I", 400},
+               {"J", 300}});
     qlx::changehighscorelist("NEW", 720, 33, 4);
-    const char* expected[] = {"A:900:0:100", "B:800:1:101", "C:750:2:102", "NEW:720:33:4",
-                              "Q:700:4:104", "R:700:5:105", "P:700:3:103", "G:600:6:106",
-                              "H:500:7:107", "I:400:8:108"};
+    const char* expected[] = {"A:900:0:100", "B:800:1:101", "C:750:2:102", "NEW:720:33:4", "Q:700:4:104",
+                              "R:700:5:105", "P:700:3:103", "G:600:6:106", "H:500:7:107",  "I:400:8:108"};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(entry(i), expected[i]) << "entry " << i;
 }
 
-TEST_F(HighTable, InsertionEdgeCases) {
+TEST_F(HighTable, InsertionEdgeCases)
+{
     // A score equal to entry 8's stays below it.
-    set_table({{"A", 90}, {"B", 80}, {"C", 70}, {"D", 60}, {"E", 50},
-               {"F", 40}, {"G", 30}, {"H", 20}, {"I", 10}, {"J", 5}});
+    set_table(
+        {{"A", 90}, {"B", 80}, {"C", 70}, {"D", 60}, {"E", 50}, {"F", 40}, {"G", 30}, {"H", 20}, {"I", 10}, {"J", 5}});
     qlx::changehighscorelist("TIE", 10, 1, 1);
     EXPECT_EQ(entry(8), "I:10:8:108");
     EXPECT_EQ(entry(9), "TIE:10:1:1");
@@ -114,7 +132,8 @@ TEST_F(HighTable, InsertionEdgeCases) {
     EXPECT_STREQ(qlx::names[9], "ABCDEFGHIJ");
 }
 
-TEST_F(HighTable, UnsortedFileIsFullySortedByTheNextInsertion) {
+TEST_F(HighTable, UnsortedFileIsFullySortedByTheNextInsertion)
+{
     HighFile f;
     const uint32_t s[10] = {5, 70, 3, 900, 0, 44, 44, 1000, 2, 8};
     for (int i = 0; i < 10; ++i) {
@@ -123,14 +142,15 @@ TEST_F(HighTable, UnsortedFileIsFullySortedByTheNextInsertion) {
     }
     write_bytes("high.dat", f.bytes);
     qlx::loadhighscorelist();
-    qlx::changehighscorelist("Z", 1, 0, 0);   // replaces the 8 of entry 9
+    qlx::changehighscorelist("Z", 1, 0, 0); // replaces the 8 of entry 9
     const uint32_t sorted[10] = {1000, 900, 70, 44, 44, 5, 3, 2, 1, 0};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(qlx::scores[i], sorted[i]) << i;
     EXPECT_STREQ(qlx::names[0], "H");
     EXPECT_STREQ(qlx::names[8], "Z");
 }
 
-TEST_F(HighTable, SaveWritesTheLayoutAndLoadReadsItBack) {
+TEST_F(HighTable, SaveWritesTheLayoutAndLoadReadsItBack)
+{
     qlx::changehighscorelist("BOB", 0x01020304, -2, 0x0506);
     qlx::changehighscorelist("AL", 0xFFFFFFFF, 300, 1);
     qlx::savehighscorelist();
@@ -150,7 +170,8 @@ TEST_F(HighTable, SaveWritesTheLayoutAndLoadReadsItBack) {
     EXPECT_EQ(entry(2), ":0:0:0");
 }
 
-TEST_F(HighTable, OddFilesLoadWithoutReadingPastTheirEnd) {
+TEST_F(HighTable, OddFilesLoadWithoutReadingPastTheirEnd)
+{
     // Missing: the arrays keep what they held.
     std::strcpy(qlx::names[0], "OLD");
     qlx::scores[0] = 77;
@@ -185,11 +206,12 @@ TEST_F(HighTable, OddFilesLoadWithoutReadingPastTheirEnd) {
     EXPECT_STREQ(qlx::names[1], "XXXXXXXXXX");
     EXPECT_EQ(qlx::scores[9], 5u);
     EXPECT_EQ(qlx::highlevels[9], 0);
-    qlx::changehighscorelist("Y", 6, 0, 0);   // sorting such names stays in bounds
+    qlx::changehighscorelist("Y", 6, 0, 0); // sorting such names stays in bounds
     EXPECT_STREQ(qlx::names[0], "Y");
 }
 
-TEST_F(HighTable, AFailedSaveLeavesTheOldFileWhole) {
+TEST_F(HighTable, AFailedSaveLeavesTheOldFileWhole)
+{
     HighFile f;
     f.name(0, "KEPT");
     f.score(0, 123);
@@ -199,7 +221,7 @@ TEST_F(HighTable, AFailedSaveLeavesTheOldFileWhole) {
     qlx::changehighscorelist("LOST", 999, 0, 0);
     qlx::savehighscorelist();
     EXPECT_EQ(read_bytes("high.dat"), f.bytes);
-    EXPECT_STREQ(qlx::names[0], "LOST");   // the table in memory still has it
+    EXPECT_STREQ(qlx::names[0], "LOST"); // the table in memory still has it
     fs::remove("high.dat.new");
 
     // A full disk: the write itself fails (the new file is /dev/full).
@@ -208,7 +230,8 @@ TEST_F(HighTable, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(read_bytes("high.dat"), f.bytes);
 }
 
-TEST_F(HighTable, AReadOnlyFileIsNotReplaced) {
+TEST_F(HighTable, AReadOnlyFileIsNotReplaced)
+{
     if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
     HighFile f;
     f.score(0, 5);

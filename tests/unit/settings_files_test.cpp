@@ -60,12 +60,12 @@ TEST_F(SettingsFiles, ReaderTakesTheFirstThreeNumbersOfTheFirstLine)
         {"1 1 0\r\n", 1, 1, 0},
         {"2 0 1\r\n", 2, 0, 1},
         {"0 0 3 and more text\r\n9 9 9\r\n", 0, 0, 3},
-        {"   0\t1\t\t2\n", 0, 1, 2},           // leading spaces, tabs, LF alone
-        {"-1 +1 3", -1, 1, 3},                   // signs, no line end
-        {"5\r\n", 5, 0, 1},                      // missing values: 0, 0, 1
-        {"4 x 2\r\n", 4, 0, 1},                  // parsing stops at the first non-number
-        {"", 0, 0, 1},                           // empty file
-        {"\r\n1 1 1\r\n", 0, 0, 1},              // only the first line counts
+        {"   0\t1\t\t2\n", 0, 1, 2},              // leading spaces, tabs, LF alone
+        {"-1 +1 3", -1, 1, 3},                    // signs, no line end
+        {"5\r\n", 5, 0, 1},                       // missing values: 0, 0, 1
+        {"4 x 2\r\n", 4, 0, 1},                   // parsing stops at the first non-number
+        {"", 0, 0, 1},                            // empty file
+        {"\r\n1 1 1\r\n", 0, 0, 1},               // only the first line counts
         {"99999 -99999 7\r\n", 32767, -32768, 7}, // beyond 16 bits: kept at the limits
     };
     for (const Case& c : cases) {
@@ -117,7 +117,7 @@ TEST_F(SettingsFiles, WriterLeavesTheExampleBytesAndNothingBeside)
     to_write[0] = -3;
     to_write[1] = 10;
     to_write[2] = 0;
-    r = qlxtest::run_main(write_main);   // no file yet: created
+    r = qlxtest::run_main(write_main); // no file yet: created
     EXPECT_EQ(qlxtest::read_file(r.dir / "quillax.cfg"), "-3 10 0\r\n");
     EXPECT_EQ(cleanups, 0);
 }

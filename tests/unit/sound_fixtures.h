@@ -75,8 +75,7 @@ inline std::string sine_wav(int rate, double hz, double seconds, int peak = 1600
 {
     std::vector<int> v;
     const int n = static_cast<int>(rate * seconds);
-    for (int i = 0; i < n; ++i)
-        v.push_back(static_cast<int>(std::lround(peak * std::sin(2 * M_PI * hz * i / rate))));
+    for (int i = 0; i < n; ++i) v.push_back(static_cast<int>(std::lround(peak * std::sin(2 * M_PI * hz * i / rate))));
     return wav_bytes(rate, 1, 16, v);
 }
 
@@ -86,10 +85,8 @@ inline void put_varlen(std::string& s, uint32_t v)
     char buf[5];
     int n = 0;
     buf[n++] = static_cast<char>(v & 0x7F);
-    while (v >>= 7)
-        buf[n++] = static_cast<char>(0x80 | (v & 0x7F));
-    while (n)
-        s += buf[--n];
+    while (v >>= 7) buf[n++] = static_cast<char>(0x80 | (v & 0x7F));
+    while (n) s += buf[--n];
 }
 
 inline std::string smf_track(const std::string& events)
@@ -106,8 +103,7 @@ inline std::string smf(int format, const std::vector<std::string>& tracks, int d
     put16be(s, format);
     put16be(s, static_cast<unsigned>(tracks.size()));
     put16be(s, division);
-    for (const auto& t : tracks)
-        s += smf_track(t);
+    for (const auto& t : tracks) s += smf_track(t);
     return s;
 }
 
@@ -116,8 +112,7 @@ inline std::string ev(uint32_t delta, std::initializer_list<int> bytes)
 {
     std::string s;
     put_varlen(s, delta);
-    for (int b : bytes)
-        s += static_cast<char>(b);
+    for (int b : bytes) s += static_cast<char>(b);
     return s;
 }
 inline std::string tempo(uint32_t delta, uint32_t us_per_quarter)
@@ -125,10 +120,7 @@ inline std::string tempo(uint32_t delta, uint32_t us_per_quarter)
     return ev(delta, {0xFF, 0x51, 0x03, static_cast<int>(us_per_quarter >> 16),
                       static_cast<int>((us_per_quarter >> 8) & 0xFF), static_cast<int>(us_per_quarter & 0xFF)});
 }
-inline std::string end_of_track(uint32_t delta)
-{
-    return ev(delta, {0xFF, 0x2F, 0x00});
-}
+inline std::string end_of_track(uint32_t delta) { return ev(delta, {0xFF, 0x2F, 0x00}); }
 
 // One wood-block hit at the start of each one-second bar (120 beats a
 // minute, 480 ticks a beat), the tune ending after the bar.
@@ -167,9 +159,9 @@ inline std::string mod_bytes(const std::vector<ModNote>& notes)
         }
         s += h;
     }
-    s += static_cast<char>(1);      // song length
+    s += static_cast<char>(1); // song length
     s += static_cast<char>(127);
-    s += std::string(128, '\0');    // order: pattern 0
+    s += std::string(128, '\0'); // order: pattern 0
     s += "M.K.";
     std::string pattern(64 * 4 * 4, '\0');
     for (const ModNote& n : notes) {
@@ -180,8 +172,7 @@ inline std::string mod_bytes(const std::vector<ModNote>& notes)
         c[3] = static_cast<char>(n.param);
     }
     s += pattern;
-    for (int i = 0; i < sample_words * 2; ++i)
-        s += static_cast<char>(i < sample_words ? 100 : -100);
+    for (int i = 0; i < sample_words * 2; ++i) s += static_cast<char>(i < sample_words ? 100 : -100);
     return s;
 }
 
@@ -200,27 +191,23 @@ struct Heard {
     double rms(size_t from, size_t to) const
     {
         to = std::min(to, frames());
-        if (from >= to)
-            return 0;
+        if (from >= to) return 0;
         double sum = 0;
-        for (size_t i = 2 * from; i < 2 * to; ++i)
-            sum += static_cast<double>(s[i]) * s[i];
+        for (size_t i = 2 * from; i < 2 * to; ++i) sum += static_cast<double>(s[i]) * s[i];
         return std::sqrt(sum / (2.0 * (to - from)));
     }
     int peak(size_t from, size_t to) const
     {
         int p = 0;
         to = std::min(to, frames());
-        for (size_t i = 2 * from; i < 2 * to; ++i)
-            p = std::max(p, std::abs(static_cast<int>(s[i])));
+        for (size_t i = 2 * from; i < 2 * to; ++i) p = std::max(p, std::abs(static_cast<int>(s[i])));
         return p;
     }
     // First frame at or after from with a sample other than zero, or frames().
     size_t first_sound(size_t from = 0) const
     {
         for (size_t f = from; f < frames(); ++f)
-            if (s[2 * f] || s[2 * f + 1])
-                return f;
+            if (s[2 * f] || s[2 * f + 1]) return f;
         return frames();
     }
     // The longest run of all-zero frames between from and to.
@@ -240,8 +227,7 @@ struct Heard {
         to = std::min(to, frames());
         int n = 0;
         for (size_t f = from + 1; f < to; ++f)
-            if (s[2 * (f - 1)] < 0 && s[2 * f] >= 0)
-                ++n;
+            if (s[2 * (f - 1)] < 0 && s[2 * f] >= 0) ++n;
         return to > from ? n * static_cast<double>(rate) / (to - from) : 0;
     }
     // Frames where the sound starts after a quiet stretch: the first sample
@@ -252,13 +238,12 @@ struct Heard {
         const size_t win = static_cast<size_t>(rate) / 200;
         const size_t armed_after = static_cast<size_t>(rate) / 10;
         std::vector<size_t> found;
-        size_t quiet = armed_after;   // the start counts as quiet
+        size_t quiet = armed_after; // the start counts as quiet
         for (size_t f = 0; f + win <= frames(); f += win) {
             const double level = rms(f, f + win);
             if (level >= hi && quiet >= armed_after) {
                 size_t first = f >= win ? f - win : 0;
-                while (std::abs(s[2 * first]) < hi && std::abs(s[2 * first + 1]) < hi)
-                    ++first;
+                while (std::abs(s[2 * first]) < hi && std::abs(s[2 * first + 1]) < hi) ++first;
                 found.push_back(first);
                 quiet = 0;
             } else if (level < lo) {

@@ -17,10 +17,7 @@ using sound::detail::Pcm;
 
 namespace {
 
-const uint8_t* bytes(const std::string& s)
-{
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
+const uint8_t* bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 class SoundFiles : public KitTest {};
 
@@ -56,7 +53,7 @@ TEST(WaveFile, SkipsOtherChunksAndDropsAPartialFrame)
     w.insert(12, list);
     std::string with_partial = w;
     const size_t data_len_at = with_partial.find("data") + 4;
-    with_partial[data_len_at] = 9;     // 9 bytes: two frames and one byte
+    with_partial[data_len_at] = 9; // 9 bytes: two frames and one byte
     with_partial += '\x55';
     Pcm pcm;
     ASSERT_TRUE(sound::detail::parse_wave(bytes(with_partial), with_partial.size(), pcm));
@@ -108,16 +105,17 @@ TEST(WaveFile, ResamplingKeepsDurationAndLevel)
 TEST(MidiFile, MergesTracksAndFollowsTempoChanges)
 {
     // Track 1: tempo 120 bpm, then 60 bpm from beat 1. Track 2: notes on beats 0, 1, 2.
-    const std::string file = smf(1, {
-        tempo(0, 500000) + tempo(480, 1000000) + end_of_track(0),
-        ev(0, {0x90, 60, 100}) + ev(480, {62, 100}) + ev(480, {0x80, 64, 0}) + end_of_track(480),
-    });
+    const std::string file =
+        smf(1, {
+                   tempo(0, 500000) + tempo(480, 1000000) + end_of_track(0),
+                   ev(0, {0x90, 60, 100}) + ev(480, {62, 100}) + ev(480, {0x80, 64, 0}) + end_of_track(480),
+               });
     MidiTune tune;
     std::string why;
     ASSERT_TRUE(sound::detail::parse_smf(bytes(file), file.size(), tune, why)) << why;
     ASSERT_EQ(tune.events.size(), 3u);
     EXPECT_DOUBLE_EQ(tune.events[0].time, 0.0);
-    EXPECT_DOUBLE_EQ(tune.events[1].time, 0.5);      // running status: a second note-on
+    EXPECT_DOUBLE_EQ(tune.events[1].time, 0.5); // running status: a second note-on
     EXPECT_EQ(tune.events[1].status, 0x90);
     EXPECT_EQ(tune.events[1].data1, 62);
     EXPECT_DOUBLE_EQ(tune.events[2].time, 1.5);
@@ -149,7 +147,8 @@ TEST(MidiFile, RefusesDamagedFiles)
         {"not MIDI", patched(good, 0, "RIFF")},
         {"type 2", patched(good, 8, std::string("\x00\x02", 2))},
         {"type 0 with two tracks", patched(good, 10, std::string("\x00\x02", 2))},
-        {"missing track", [] {
+        {"missing track",
+         [] {
              std::string s = smf(1, {end_of_track(0)});
              s[11] = 2;
              return s;
@@ -222,8 +221,7 @@ TEST_F(SoundFiles, ErrorTextNeverRunsPastNinetyBytes)
             EXPECT_EQ(LoadMod(long_name.c_str(), buf), nullptr);
         EXPECT_LT(std::strlen(buf), 90u);
         EXPECT_GT(std::strlen(buf), 0u);
-        for (size_t i = 90; i < sizeof buf; ++i)
-            EXPECT_EQ(buf[i], '#') << i;
+        for (size_t i = 90; i < sizeof buf; ++i) EXPECT_EQ(buf[i], '#') << i;
     }
 }
 

@@ -27,10 +27,7 @@ protected:
         KitTest::TearDown();
         sound::set_soundfont_paths(sound::standard_soundfont_paths());
     }
-    std::string put(const std::string& content)
-    {
-        return KitTest::put("m" + std::to_string(++n) + ".mus", content);
-    }
+    std::string put(const std::string& content) { return KitTest::put("m" + std::to_string(++n) + ".mus", content); }
     midi* tune(const std::string& content)
     {
         char err[90];
@@ -49,8 +46,7 @@ protected:
     {
         for (const auto& p : sound::standard_soundfont_paths()) {
             struct stat st;
-            if (::stat(p.c_str(), &st) == 0)
-                return true;
+            if (::stat(p.c_str(), &st) == 0) return true;
         }
         return false;
     }
@@ -62,10 +58,9 @@ protected:
     int n = 0;
 };
 
-#define NEED_SOUNDFONT()                                                   \
-    do {                                                                   \
-        if (!have_soundfont())                                             \
-            GTEST_SKIP() << "no General MIDI soundfont installed";         \
+#define NEED_SOUNDFONT()                                                                                               \
+    do {                                                                                                               \
+        if (!have_soundfont()) GTEST_SKIP() << "no General MIDI soundfont installed";                                  \
     } while (0)
 
 } // namespace
@@ -103,7 +98,7 @@ TEST_F(Music, MidiTempoSetsTheLengthOfAPass)
         MidiCommand(v_stop);
         const auto starts = heard().onsets(44100, 500, 100);
         ASSERT_GE(starts.size(), 4u) << percent << "%";
-        const double expected = 44100.0 * 100 / percent;       // one bar a pass
+        const double expected = 44100.0 * 100 / percent; // one bar a pass
         for (size_t i = 1; i < starts.size(); ++i)
             EXPECT_NEAR(static_cast<double>(starts[i] - starts[i - 1]), expected, ms(3)) << percent << "%";
     }
@@ -236,7 +231,7 @@ TEST_F(Music, ModStopSilencesAndPlayStartsFromTheTop)
     p->repeatmusic = 0;
     mod_data = p;
     ModCommand(v_play);
-    play_for(1000);                       // into the second half: the higher note
+    play_for(1000); // into the second half: the higher note
     ModCommand(v_stop);
     const size_t stopped = heard_frames();
     play_for(500);
@@ -264,7 +259,7 @@ TEST_F(Music, ModVolumeScalesTheMusic)
     const int volumes[3] = {0, 7, 63};
     for (int i = 0; i < 3; ++i) {
         headless::clear_audio_capture();
-        mod_data = piece(held_note_mod(428, 8));     // quiet enough not to clip at 63
+        mod_data = piece(held_note_mod(428, 8)); // quiet enough not to clip at 63
         mod_volume = volumes[i];
         ModCommand(v_play);
         play_for(500);

@@ -44,7 +44,7 @@ TEST_F(SoundOutput, SetUpOpensAPausedOutputAndGoStartsIt)
     EXPECT_FALSE(headless::audio_is_paused());
     play_for(100);
     EXPECT_NEAR(static_cast<double>(heard_frames()), 4410, 512);
-    EXPECT_EQ(heard().peak(0, heard_frames()), 0);   // nothing asked for, nothing heard
+    EXPECT_EQ(heard().peak(0, heard_frames()), 0); // nothing asked for, nothing heard
 }
 
 TEST_F(SoundOutput, AnEffectStartsInTheNextBufferAndPlaysOnce)
@@ -72,8 +72,7 @@ TEST_F(SoundOutput, MixesAtLeastEightEffectsAndClipsInsteadOfWrapping)
     GoVarmint();
     uint32_t length = 0;
     uint8_t* quiet = wave(level_wav(1000, 0.2), &length);
-    for (int i = 0; i < 10; ++i)
-        PlaySound(quiet, length, v_plain);
+    for (int i = 0; i < 10; ++i) PlaySound(quiet, length, v_plain);
     play_for(100);
     EXPECT_EQ(heard().peak(256, 2048), 10000);
     EXPECT_EQ(heard().rms(256, 2048), 10000.0);
@@ -94,12 +93,11 @@ TEST_F(SoundOutput, TheOldestEffectGivesWayWhenEveryVoiceIsBusy)
     uint32_t long_len = 0, short_len = 0;
     uint8_t* long_one = wave(level_wav(100, 1.0), &long_len);
     uint8_t* short_one = wave(level_wav(1, 1.0), &short_len);
-    PlaySound(long_one, long_len, v_plain);     // the oldest
-    for (int i = 0; i < 40; ++i)
-        PlaySound(short_one, short_len, v_plain);
+    PlaySound(long_one, long_len, v_plain); // the oldest
+    for (int i = 0; i < 40; ++i) PlaySound(short_one, short_len, v_plain);
     play_for(100);
     const int level = heard().peak(256, 2048);
-    EXPECT_GE(level, 8);                        // at least eight voices at once
+    EXPECT_GE(level, 8); // at least eight voices at once
     EXPECT_LT(level, 100) << "the oldest effect should have been replaced";
 }
 
@@ -108,9 +106,9 @@ TEST_F(SoundOutput, PlaySoundTakesOnlyWhatWasLoaded)
     ASSERT_NE(SBSetUp(), 0);
     GoVarmint();
     uint32_t length = 0;
-    uint8_t* w = wave(level_wav(500, 0.05), &length);   // 2205 frames
+    uint8_t* w = wave(level_wav(500, 0.05), &length); // 2205 frames
     ASSERT_EQ(length, 2205u * 4);
-    PlaySound(w, length * 100, v_plain);                // too long: the loaded data only
+    PlaySound(w, length * 100, v_plain); // too long: the loaded data only
     play_for(200);
     const Heard h = heard();
     const size_t start = h.first_sound();
@@ -118,13 +116,13 @@ TEST_F(SoundOutput, PlaySoundTakesOnlyWhatWasLoaded)
     EXPECT_EQ(h.peak(start + 2205, h.frames()), 0);
 
     const size_t at = heard_frames();
-    PlaySound(w, 400 * 4, v_plain);                     // a shorter part
+    PlaySound(w, 400 * 4, v_plain); // a shorter part
     play_for(100);
     const size_t s2 = heard().first_sound(at);
     EXPECT_EQ(heard().peak(s2 + 400, heard_frames()), 0);
     EXPECT_EQ(heard().rms(s2, s2 + 400), 500.0);
 
-    PlaySound(nullptr, 1000, v_plain);                  // nothing at all
+    PlaySound(nullptr, 1000, v_plain); // nothing at all
     static const uint8_t not_loaded[64] = {};
     PlaySound(not_loaded, sizeof not_loaded, v_plain);
     play_for(50);
@@ -134,16 +132,16 @@ TEST_F(SoundOutput, EffectsAskedForBeforeTheStartOrAfterTheStopAreNotHeard)
 {
     uint32_t length = 0;
     uint8_t* w = wave(level_wav(1000, 0.1), &length);
-    PlaySound(w, length, v_plain);                      // no output at all yet
+    PlaySound(w, length, v_plain); // no output at all yet
     ASSERT_NE(SBSetUp(), 0);
-    PlaySound(w, length, v_plain);                      // set up, not started
+    PlaySound(w, length, v_plain); // set up, not started
     GoVarmint();
     play_for(200);
     EXPECT_EQ(heard().peak(0, heard_frames()), 0);
 
     DropDeadVarmint();
     EXPECT_FALSE(headless::audio_is_open());
-    PlaySound(w, length, v_plain);                      // accepted, silent
+    PlaySound(w, length, v_plain); // accepted, silent
     play_for(50);
 }
 
@@ -162,7 +160,7 @@ TEST_F(SoundOutput, ShuttingDownIsSafeInEitherOrderAndMoreThanOnce)
         }
     }
     SBCleanUp();
-    DropDeadVarmint();                                  // never set up: nothing to do
+    DropDeadVarmint(); // never set up: nothing to do
 }
 
 TEST_F(SoundOutput, ForcedOnWithoutSetUpStillTakesEveryRequest)
@@ -192,11 +190,11 @@ TEST_F(SoundOutput, WithoutASoundCardSetUpFailsAndForcingOpensTheDummyOutput)
     uint32_t length = 0;
     uint8_t* w = wave(level_wav(1000, 0.1), &length);
     ASSERT_NE(w, nullptr);
-    PlaySound(w, length, v_plain);              // declined: accepted, nothing starts
+    PlaySound(w, length, v_plain); // declined: accepted, nothing starts
     play_for(50);
     EXPECT_FALSE(headless::audio_is_open());
 
-    GoVarmint();                                // forced on
+    GoVarmint(); // forced on
     EXPECT_TRUE(headless::audio_is_open());
     EXPECT_FALSE(headless::audio_is_paused());
     EXPECT_EQ(headless::audio_rate(), 44100);
@@ -212,11 +210,11 @@ TEST_F(SoundOutput, AnotherSampleRateKeepsThePitch)
 {
     ASSERT_NE(SBSetUp(), 0);
     uint32_t len44 = 0, len22 = 0;
-    uint8_t* before = wave(sine_wav(44100, 441, 0.5), &len44);   // loaded at 44100
+    uint8_t* before = wave(sine_wav(44100, 441, 0.5), &len44); // loaded at 44100
     SetSampleRate(22000);
     EXPECT_EQ(headless::audio_rate(), 22050);
     EXPECT_TRUE(headless::audio_is_open());
-    uint8_t* after = wave(sine_wav(11025, 441, 1.0), &len22);    // converted to 22050
+    uint8_t* after = wave(sine_wav(11025, 441, 1.0), &len22); // converted to 22050
     EXPECT_EQ(len22, 22050u * 4);
     GoVarmint();
     EXPECT_FALSE(headless::audio_is_paused());

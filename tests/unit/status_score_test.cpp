@@ -25,7 +25,10 @@ protected:
         return px;
     }
 
-    static bool lit(char c, int row, int bit) { return (qlx::digfont[2 + 16 * static_cast<unsigned char>(c) + row] >> (7 - bit)) & 1; }
+    static bool lit(char c, int row, int bit)
+    {
+        return (qlx::digfont[2 + 16 * static_cast<unsigned char>(c) + row] >> (7 - bit)) & 1;
+    }
 
     // What a field shows on a black screen from x to x + w - 1: the unlit
     // eights of the placeholder at px, the value OR-ed in at vx.
@@ -37,7 +40,8 @@ protected:
             for (int i = x; i < x + w; ++i) {
                 uint8_t p = 0;
                 const int pc = (i - px) / 8, vc = (i - vx) / 8;
-                if (i >= px && pc < static_cast<int>(placeholder.size()) && lit(placeholder[pc], j, (i - px) % 8)) p = 32;
+                if (i >= px && pc < static_cast<int>(placeholder.size()) && lit(placeholder[pc], j, (i - px) % 8))
+                    p = 32;
                 if (i >= vx && vc < static_cast<int>(value.size()) && lit(value[vc], j, (i - vx) % 8)) p |= colour;
                 out.push_back(p);
             }
@@ -50,7 +54,8 @@ protected:
     static void use_setting(int16_t setting)
     {
         qlx::bonussetting = setting;
-        if (setting >= 1 && setting <= 3) std::memcpy(qlx::timebonus, qlx::bonustable[setting - 1], sizeof qlx::timebonus);
+        if (setting >= 1 && setting <= 3)
+            std::memcpy(qlx::timebonus, qlx::bonustable[setting - 1], sizeof qlx::timebonus);
     }
 
     static int32_t now() { return static_cast<int32_t>(dos::time(nullptr)); }
@@ -64,17 +69,17 @@ TEST_F(Status, WordScores)
         int32_t score;
     };
     const Case cases[] = {
-        {"cat", 0, 17}, {"cat", 1, 22}, {"cat", 3, 34}, {"cats", 0, 42}, {"cats", 1, 54},
-        {"quiz", 0, 3018}, {"quiz", 10, 13074}, {"jinx", 2, 2 * (833 + 3 + 8 + 833)},
-        {"c?t", 0, 16},     // a character that is no letter adds nothing
+        {"cat", 0, 17},  {"cat", 1, 22},    {"cat", 3, 34},      {"cats", 0, 42},
+        {"cats", 1, 54}, {"quiz", 0, 3018}, {"quiz", 10, 13074}, {"jinx", 2, 2 * (833 + 3 + 8 + 833)},
+        {"c?t", 0, 16}, // a character that is no letter adds nothing
     };
     for (const Case& k : cases) {
         qlx::playerlevel = k.level;
         EXPECT_EQ(qlx::calcscore(k.word), k.score) << k.word << " at level " << k.level;
     }
 
-    const int values[26] = {1, 12, 12, 9, 1, 15, 15, 15, 2, 500, 20, 3, 9,
-                            5, 2, 9, 1000, 4, 4, 4, 7, 200, 50, 500, 20, 500};
+    const int values[26] = {1, 12, 12, 9,    1, 15, 15, 15, 2,   500, 20,  3,  9,
+                            5, 2,  9,  1000, 4, 4,  4,  7,  200, 50,  500, 20, 500};
     qlx::playerlevel = 0;
     for (int i = 0; i < 26; ++i) {
         const char w[2] = {static_cast<char>('a' + i), 0};
@@ -131,7 +136,7 @@ TEST_F(Status, NumberFields)
         {0, 0, 0, "0", "0", "0"},
         {123, 45, 6, "123", "45", "6"},
         {12345678, 32767, 10, "12345678", "32767", "10"},
-        {123456789, 1, 1, "123456789", "1", "1"},   // nine digits start at 492
+        {123456789, 1, 1, "123456789", "1", "1"}, // nine digits start at 492
     };
     for (const Case& k : cases) {
         clear_screen();
@@ -159,8 +164,7 @@ TEST_F(Status, CountdownByLevelAndSetting)
         const char* text;
     };
     const Case cases[] = {
-        {1, 0, "050"}, {1, 9, "016"}, {2, 9, "013"}, {3, 9, "010"},
-        {1, 10, "009"}, {2, 12, "009"}, {3, 10, "009"},
+        {1, 0, "050"}, {1, 9, "016"}, {2, 9, "013"}, {3, 9, "010"}, {1, 10, "009"}, {2, 12, "009"}, {3, 10, "009"},
     };
     for (const Case& k : cases) {
         clear_screen();
@@ -203,7 +207,7 @@ TEST_F(Status, CountdownRunOut)
     };
     const Case cases[] = {
         {0, 0, 5, letter_colour('[')},
-        {0, 0, 3, letter_colour('[')},   // redrawn whatever totdowns is
+        {0, 0, 3, letter_colour('[')}, // redrawn whatever totdowns is
         {1, 0, 10, letter_colour('K')},
         {0, 1, 5, letter_colour('K')},
     };

@@ -51,7 +51,7 @@ TEST_F(WordDetection, CatsAndCatBothScoreAndColumnsDropOncePerWord)
     set_words({"cats", "cat"});
     put(3, 10, "CATS");
     put(4, 9, "X");
-    put(9, 10, "QQ");               // untouched letters elsewhere in the row
+    put(9, 10, "QQ"); // untouched letters elsewhere in the row
     for (int c = 1; c <= 10; ++c) mark_screen_cell(c, 10, 9);
     mark_screen_cell(4, 9, 9);
     land(6, 10);
@@ -102,7 +102,7 @@ TEST_F(WordDetection, HorizontalCandidatesAndTheirOrder)
     };
     const Case cases[] = {
         {1, 2, "abcd abc"},
-        {5, 8, "cdef cde defg def efgh efg"},   // after bcde bcd
+        {5, 8, "cdef cde defg def efgh efg"}, // after bcde bcd
         {10, 3, "ghij ghi hij"},
     };
     const std::string letters = "abcdefghij";
@@ -197,7 +197,7 @@ TEST_F(WordDetection, HorizontalAndVerticalThroughTheLandedLetter)
 TEST_F(WordDetection, HorizontalRemovalLeavesRowOneAlone)
 {
     set_words({"cat"});
-    put(1, 1, "ZYXW", true);       // column 1, rows 1 to 4
+    put(1, 1, "ZYXW", true); // column 1, rows 1 to 4
     put(1, 5, "CAT");
     land(1, 5);
 
@@ -280,7 +280,7 @@ TEST_F(WordSound, PlaysOncePerCallWhenSoundIsOn)
     qlx::check_horiz();
     EXPECT_EQ(peak(), 0);
     qlx::nsound = 0;
-    qlx::check_horiz();   // row 10 is empty now
+    qlx::check_horiz(); // row 10 is empty now
     EXPECT_EQ(peak(), 0);
 }
 
