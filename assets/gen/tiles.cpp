@@ -1,6 +1,7 @@
 // Pit patterns, letter tiles and the blast picture.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "assets/gen/play_art.h"
@@ -126,12 +127,14 @@ struct TileLook {
     Col face, light, dark, ink;
 };
 
+// By the letter's worth: ivory, blue, green and orange faces, each with the
+// dark ink of its letter and value.
 TileLook look_for_value(int v)
 {
-    if (v <= 4) return {rgb(238, 224, 184), rgb(255, 250, 228), rgb(150, 120, 70), rgb(60, 36, 14)};
-    if (v <= 15) return {rgb(158, 204, 244), rgb(226, 242, 255), rgb(50, 90, 150), rgb(14, 30, 80)};
-    if (v <= 50) return {rgb(156, 222, 150), rgb(222, 250, 214), rgb(44, 120, 50), rgb(10, 56, 18)};
-    return {rgb(250, 156, 88), rgb(255, 222, 170), rgb(156, 60, 20), rgb(90, 20, 4)};
+    if (v <= 4) return {rgb(240, 226, 186), rgb(255, 250, 228), rgb(150, 120, 70), rgb(56, 32, 12)};
+    if (v <= 15) return {rgb(162, 206, 246), rgb(226, 242, 255), rgb(50, 90, 150), rgb(12, 28, 76)};
+    if (v <= 50) return {rgb(160, 224, 152), rgb(222, 250, 214), rgb(44, 120, 50), rgb(8, 52, 16)};
+    return {rgb(252, 170, 104), rgb(255, 226, 176), rgb(156, 60, 20), rgb(74, 14, 2)};
 }
 
 void tile_body(Canvas& c, const TileLook& t)
@@ -141,35 +144,117 @@ void tile_body(Canvas& c, const TileLook& t)
     c.bevel(1, 1, 38, 38, 3, t.light, t.dark);
 }
 
+// The painted box of a mask placed at (x, y): its pixels of at least PAINTED.
+struct Box {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -(1 << 20), y1 = -(1 << 20);
+    bool empty() const { return x1 < x0; }
+};
+
+Box painted_box(const Mask& m, int x, int y)
+{
+    Box b;
+    for (int j = 0; j < m.h; ++j)
+        for (int i = 0; i < m.w; ++i)
+            if (m.at(i, j) >= PAINTED) {
+                b.x0 = std::min(b.x0, x + i);
+                b.x1 = std::max(b.x1, x + i);
+                b.y0 = std::min(b.y0, y + j);
+                b.y1 = std::max(b.y1, y + j);
+            }
+    return b;
+}
+
+// Whether the letter, with its light edge, paints a pixel within `gap` of
+// the box.
+bool near(const Mask& m, int x, int y, const Box& b, int gap)
+{
+    for (int j = 0; j <= m.h; ++j)
+        for (int i = 0; i <= m.w; ++i) {
+            if (m.at(i, j) < PAINTED && m.at(i - 1, j - 1) < PAINTED) continue;
+            const int px = x + i, py = y + j;
+            if (px >= b.x0 - gap && px <= b.x1 + gap && py >= b.y0 - gap && py <= b.y1 + gap) return true;
+        }
+    return false;
+}
+
+// The tile's face inside its bevel: x and y from 4 to 35.
+constexpr int FACE0 = 4, FACE1 = 35;
+// The letter keeps this far from the value: two clear pixels between them.
+constexpr int VALUE_GAP = 3;
+// The worth's digits sit on row 34 and are at most 8 rows high (round
+// digits overshoot by one); the letters share the rows above them.
+constexpr int VALUE_BOTTOM = 34, VALUE_TOP = VALUE_BOTTOM - 7;
+constexpr int LETTER_TOP = FACE0 + 1, LETTER_BOTTOM = VALUE_TOP - VALUE_GAP;
+
+struct Placed {
+    Mask m;
+    int x = 0, y = 0;
+};
+
+// The letter at px pixels with its ink (and light edge) centred on the face
+// across and on the letters' rows, or an empty mask when it does not fit.
+Placed centred_letter(Fonts& f, char letter, int px)
+{
+    Placed p;
+    const Mask m = f.render(Face::SansBold, px, std::string(1, letter));
+    const Box ink = painted_box(m, 0, 0);
+    const int w = ink.x1 - ink.x0 + 2, h = ink.y1 - ink.y0 + 2; // with the light edge
+    if (w > FACE1 - FACE0 + 1 || h > LETTER_BOTTOM - LETTER_TOP + 1) return p;
+    p.m = m;
+    p.x = FACE0 + (FACE1 - FACE0 + 1 - w + 1) / 2 - ink.x0;
+    p.y = LETTER_TOP + (LETTER_BOTTOM - LETTER_TOP + 1 - h + 1) / 2 - ink.y0;
+    return p;
+}
+
 } // namespace
+
+TileLayout tile_layout(Fonts& f, int image)
+{
+    TileLayout t;
+    if (image >= 26) return t;
+    const int v = LETTER_VALUE[image];
+    const TileLook look = look_for_value(v);
+    t.face = look.face;
+    t.ink = look.ink;
+
+    // The worth in the bottom-right corner of the face, one pixel clear of
+    // the bevel.
+    t.value = f.render(Face::SansCondBold, 9, std::to_string(v));
+    const Box vb = painted_box(t.value, 0, 0);
+    t.vx = FACE1 - 1 - vb.x1;
+    t.vy = VALUE_BOTTOM - vb.y1;
+    const Box value_box = painted_box(t.value, t.vx, t.vy);
+    if (value_box.y0 < VALUE_TOP) throw std::runtime_error("the worth is taller than its rows");
+
+    // Every letter at the size at which an H fills the letters' rows; only a
+    // letter that does not fit there (a tail, a hook below the line) is
+    // drawn smaller.
+    static int size = 0;
+    if (size == 0)
+        for (size = 30; size > 12 && centred_letter(f, 'H', size).m.w == 0;) --size;
+    for (int px = size; px > 12; --px) {
+        Placed p = centred_letter(f, char('A' + image), px);
+        if (p.m.w == 0) continue;
+        if (near(p.m, p.x, p.y, value_box, VALUE_GAP - 1))
+            throw std::runtime_error(std::string("the letter ") + char('A' + image) + " touches its worth");
+        t.letter = std::move(p.m);
+        t.lx = p.x;
+        t.ly = p.y;
+        return t;
+    }
+    throw std::runtime_error(std::string("no room for the letter ") + char('A' + image));
+}
 
 Canvas letter_tile(Fonts& f, int image)
 {
     Canvas c(40, 40);
     if (image < 26) {
-        const int v = LETTER_VALUE[image];
-        const TileLook t = look_for_value(v);
-        tile_body(c, t);
-        const std::string s(1, char('A' + image));
-        const Mask m = f.render(Face::SansBold, 25, s);
-        // Centre the letter's ink, not its advance box.
-        int minx = m.w, maxx = 0, miny = m.h, maxy = 0;
-        for (int y = 0; y < m.h; ++y)
-            for (int x = 0; x < m.w; ++x)
-                if (m.at(x, y) > 0.3f) {
-                    minx = std::min(minx, x);
-                    maxx = std::max(maxx, x);
-                    miny = std::min(miny, y);
-                    maxy = std::max(maxy, y);
-                }
-        const int ox = 18 - (minx + maxx + 1) / 2;
-        const int oy = 19 - (miny + maxy + 1) / 2;
-        paint(c, m, ox + 1, oy + 1, mix(t.light, rgb(255, 255, 255), 0.3f)); // engraved highlight
-        paint(c, m, ox, oy, t.ink);
-        // The letter's worth, small, in the bottom-right corner.
-        const std::string worth = std::to_string(v);
-        const Mask n = f.render(Face::SansCondBold, worth.size() > 3 ? 8 : 9, worth);
-        paint(c, n, 36, 39 - n.h - 2, mix(t.ink, t.face, 0.25f), Align::Right);
+        const TileLayout t = tile_layout(f, image);
+        const TileLook look = look_for_value(LETTER_VALUE[image]);
+        tile_body(c, look);
+        paint(c, t.letter, t.lx + 1, t.ly + 1, mix(look.light, rgb(255, 255, 255), 0.3f)); // engraved highlight
+        paint(c, t.letter, t.lx, t.ly, t.ink);
+        paint(c, t.value, t.vx, t.vy, t.ink);
         return c;
     }
     if (image == 26) { // the wild letter: a violet tile with a golden question mark
