@@ -1,9 +1,11 @@
 // qlxgen: writes every data file of the game into a folder.
-//   qlxgen DATA_DIR [PREVIEW_DIR]
-// With a preview folder it also writes PNG pictures of the artwork there.
+//   qlxgen DATA_DIR [PREVIEW_DIR [ICON_DIR]]
+// With a preview folder it also writes PNG pictures of the artwork there,
+// with an icon folder the desktop icons (ICON_DIR/hicolor/...).
 #include <cstdio>
 #include <exception>
 
+#include "assets/gen/icon.h"
 #include "assets/gen/intro_art.h"
 #include "assets/gen/music.h"
 #include "assets/gen/output.h"
@@ -15,15 +17,16 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: qlxgen DATA_DIR [PREVIEW_DIR]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: qlxgen DATA_DIR [PREVIEW_DIR [ICON_DIR]]\n");
         return 2;
     }
     try {
-        const qgen::Output out(argv[1], argc == 3 ? argv[2] : "");
+        const qgen::Output out(argv[1], argc >= 3 ? argv[2] : "", argc == 4 ? argv[3] : "");
         qgen::Fonts fonts;
         qgen::make_play_art(out, fonts);
         qgen::make_intro_art(out, fonts);
+        qgen::make_icons(out, fonts);
         qgen::make_sounds(out);
         qgen::make_music(out);
         qgen::make_dictionary(out);

@@ -21,8 +21,37 @@ Picture to_picture(const Canvas& c, const Palette& p, float dither)
     return Picture{c.w(), c.h(), reduce(c, p, dither)};
 }
 
-Output::Output(std::filesystem::path data, std::filesystem::path previews)
-    : data_(std::move(data)), previews_(std::move(previews))
+namespace {
+
+// A PNG file of 8-bit RGB (3 channels) or RGBA (4) rows, without a time stamp
+// or anything else that would differ between runs.
+void write_png(const std::filesystem::path& path, int w, int h, int channels, const std::vector<uint8_t>& px)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write " + path.string());
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        throw std::runtime_error("cannot encode " + path.string());
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t row = static_cast<size_t>(w) * static_cast<size_t>(channels);
+    for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(px.data() + static_cast<size_t>(y) * row));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path.string());
+}
+
+} // namespace
+
+Output::Output(std::filesystem::path data, std::filesystem::path previews, std::filesystem::path icons)
+    : data_(std::move(data)), previews_(std::move(previews)), icons_(std::move(icons))
 {
     std::filesystem::create_directories(data_);
     if (!previews_.empty()) std::filesystem::create_directories(previews_);
@@ -57,26 +86,26 @@ void Output::preview(const std::string& name, const Picture& pic, const Palette&
 
 void Output::preview_rgb(const std::string& name, int w, int h, const std::vector<uint8_t>& rgb) const
 {
-    if (previews_.empty()) return;
-    const auto path = previews_ / (name + ".png");
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot write " + path.string());
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        throw std::runtime_error("cannot encode " + path.string());
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y)
-        png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+    if (!previews_.empty()) write_png(previews_ / (name + ".png"), w, h, 3, rgb);
+}
+
+void Output::icon_png(const std::string& name, int px, const std::vector<uint8_t>& rgba) const
+{
+    if (icons_.empty()) return;
+    const std::string size = std::to_string(px) + "x" + std::to_string(px);
+    const auto dir = icons_ / "hicolor" / size / "apps";
+    std::filesystem::create_directories(dir);
+    write_png(dir / (name + ".png"), px, px, 4, rgba);
+}
+
+void Output::icon_svg(const std::string& name, const std::string& svg) const
+{
+    if (icons_.empty()) return;
+    const auto dir = icons_ / "hicolor" / "scalable" / "apps";
+    std::filesystem::create_directories(dir);
+    std::ofstream f(dir / (name + ".svg"), std::ios::binary | std::ios::trunc);
+    f << svg;
+    if (!f) throw std::runtime_error("cannot write " + (dir / (name + ".svg")).string());
 }
 
 } // namespace qgen

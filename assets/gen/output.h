@@ -1,5 +1,6 @@
-// Where the generated files go: the data folder that the programs read and
-// the preview folder of PNG pictures for looking at the artwork.
+// Where the generated files go: the data folder that the programs read, the
+// preview folder of PNG pictures for looking at the artwork, and the desktop
+// icons in the hicolor theme's layout.
 #pragma once
 
 #include <cstdint>
@@ -28,16 +29,21 @@ Picture to_picture(const Canvas& c, const Palette& p, float dither = 0.0f);
 
 class Output {
 public:
-    Output(std::filesystem::path data, std::filesystem::path previews);
+    // An empty previews or icons path leaves those out.
+    Output(std::filesystem::path data, std::filesystem::path previews, std::filesystem::path icons = {});
     void file(const std::string& name, const std::vector<uint8_t>& bytes) const;
     // A PCX picture with its palette, and its preview unless told otherwise.
     void pcx(const std::string& name, const Picture& pic, const Palette& pal, bool preview = true) const;
     // A preview only, of pixels in a palette.
     void preview(const std::string& name, const Picture& pic, const Palette& pal) const;
     void preview_rgb(const std::string& name, int w, int h, const std::vector<uint8_t>& rgb) const;
+    // The application icon: hicolor/<px>x<px>/apps/<name>.png from straight
+    // RGBA pixels, and hicolor/scalable/apps/<name>.svg.
+    void icon_png(const std::string& name, int px, const std::vector<uint8_t>& rgba) const;
+    void icon_svg(const std::string& name, const std::string& svg) const;
 
 private:
-    std::filesystem::path data_, previews_;
+    std::filesystem::path data_, previews_, icons_;
 };
 
 } // namespace qgen

@@ -90,12 +90,6 @@ void make_play_art(const Output& out, Fonts& fonts)
     out.file("LET3D.DAT", let);
     out.preview("letters", sheet(tiles, 7), pal);
 
-    // The desktop icon: the Q tile on a black square of 48 x 48.
-    Picture icon{48, 48, std::vector<uint8_t>(48 * 48, IDX_BLACK)};
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) icon.at(4 + x, 4 + y) = tiles[size_t('Q' - 'A')].at(x, y);
-    out.preview("quillax-icon-48", icon, pal);
-
     // The blast's 3 x 3 cells are frames 0-2, 5-7 and 10-12 of a grid five
     // frames wide; the other frames repeat the nearest cell.
     const Picture bp = to_picture(blast, pal);

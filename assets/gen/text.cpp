@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +125,48 @@ Mask Fonts::render(Face which, int px, const std::string& text, float tracking)
             }
     }
     return m;
+}
+
+Path Fonts::outline(Face which, float em, char32_t ch)
+{
+    FT_Face face = impl_->face(which);
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(em * 64.0f)), 72, 72);
+    Path path;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, ch), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return path;
+    auto pt = [](const FT_Vector* v) { return Pt{float(v->x) / 64.0f, -float(v->y) / 64.0f}; };
+    struct Walk {
+        Path* path;
+        bool open = false;
+        decltype(pt) to;
+    } walk{&path, false, pt};
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* u) {
+        Walk& w = *static_cast<Walk*>(u);
+        if (w.open) w.path->close();
+        w.path->move(w.to(to));
+        w.open = true;
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* u) {
+        Walk& w = *static_cast<Walk*>(u);
+        w.path->line(w.to(to));
+        return 0;
+    };
+    funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
+        Walk& w = *static_cast<Walk*>(u);
+        w.path->quad(w.to(c), w.to(to));
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+        Walk& w = *static_cast<Walk*>(u);
+        w.path->cubic(w.to(c1), w.to(c2), w.to(to));
+        return 0;
+    };
+    FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk);
+    if (walk.open) path.close();
+    return path;
 }
 
 Mask Mask::grown(float r) const

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/gen/image.h"
+#include "assets/gen/vector.h"
 
 namespace qgen {
 
@@ -38,6 +39,9 @@ public:
     // The text at a pixel size; the mask's box spans the font's ascent and
     // descent and the advance of the text.
     Mask render(Face face, int px, const std::string& text, float tracking = 0.0f);
+    // The outline of one character at an em of `em` units, unhinted, with
+    // the pen at (0, 0) on the baseline and y growing downwards.
+    Path outline(Face face, float em, char32_t ch);
 
 private:
     struct Impl;
