@@ -16,21 +16,22 @@ void small_label(Canvas& c, Fonts& f, const std::string& s, int x, int y, Align 
     label(c, f, Face::SansBold, 11, s, x, y, GOLD_LIGHT, a, SHADOW, 1);
 }
 
-// The drop zone: dark red with faint hazard stripes, so that the two top
-// rows read as the place where the game ends.
+// The drop zone: a strong dark red with hazard stripes, and a bright red
+// line under it, so that the two top rows read as the place where the game
+// ends whatever pattern fills the pit below.
 void drop_zone(Canvas& c)
 {
     for (int y = 40; y <= 119; ++y)
         for (int x = 40; x <= 439; ++x) {
             const bool stripe = ((x + y) / 10) % 2;
             const float t = float(y - 40) / 79.0f;
-            Col p = mix(rgb(46, 10, 18), rgb(30, 8, 24), t);
-            if (stripe) p = mix(p, rgb(70, 20, 26), 0.55f);
+            Col p = mix(rgb(64, 10, 18), rgb(42, 8, 26), t);
+            if (stripe) p = mix(p, rgb(96, 22, 30), 0.55f);
             c.set(x, y, p);
         }
     for (int x = 40; x <= 439; ++x) {
-        c.set(x, 118, rgb(150, 40, 30));
-        c.set(x, 119, rgb(90, 20, 20));
+        c.set(x, 118, rgb(196, 52, 36));
+        c.set(x, 119, rgb(112, 24, 22));
     }
 }
 

@@ -92,11 +92,11 @@ Canvas pattern_tile(int n)
                 if (d < 2.6f) p = (dx + dy < 0) ? rgb(44, 90, 52) : rgb(10, 30, 16);
                 break;
             }
-            case 5: { // maroon diamonds
-                base = rgb(58, 18, 26);
+            case 5: { // olive-gold diamonds
+                base = rgb(52, 54, 16);
                 const float u = std::abs(float(x % 20) - 9.5f) + std::abs(float(y % 20) - 9.5f);
-                p = u < 8 ? mix(rgb(80, 28, 38), rgb(64, 20, 30), u / 8) : rgb(44, 12, 20);
-                if (u >= 8 && u < 9.2f) p = rgb(96, 40, 50);
+                p = u < 8 ? mix(rgb(84, 86, 30), rgb(64, 66, 20), u / 8) : rgb(40, 42, 12);
+                if (u >= 8 && u < 9.2f) p = rgb(110, 112, 48);
                 break;
             }
             case 6: { // slate tiles with a fine grid
@@ -106,12 +106,12 @@ Canvas pattern_tile(int n)
                 break;
             }
             default: { // bronze herringbone
-                base = rgb(58, 40, 20);
+                base = rgb(62, 46, 22);
                 const int u = (x / 10) % 2 ? (x + y) : (x - y + 40);
                 const bool light = (u % 10) < 5;
-                p = light ? rgb(70, 50, 26) : rgb(50, 34, 16);
-                if (u % 10 == 0 || u % 10 == 5) p = rgb(84, 62, 34);
-                p = mix(p, rgb(40, 26, 12), hash01(x, y, 77) * 0.25f);
+                p = light ? rgb(76, 58, 28) : rgb(54, 40, 18);
+                if (u % 10 == 0 || u % 10 == 5) p = rgb(92, 72, 38);
+                p = mix(p, rgb(44, 32, 14), hash01(x, y, 77) * 0.25f);
                 break;
             }
             }

@@ -4,32 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/gfx/pcx.h"
+#include "tests/unit/assets_files.h"
 
 namespace {
 
-const std::filesystem::path DATA = QLX_DATA_DIR;
-
-std::vector<uint8_t> bytes_of(const std::string& name)
-{
-    std::ifstream f(DATA / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-gfx::PcxImage picture(const std::string& name)
-{
-    const auto b = bytes_of(name);
-    gfx::PcxImage img;
-    EXPECT_TRUE(gfx::pcx_decode(b.data(), b.size(), img)) << name;
-    EXPECT_TRUE(img.has_palette) << name;
-    return img;
-}
+using assets::bytes_of;
+using assets::picture;
 
 bool same_palette(const gfx::PcxImage& a, const gfx::PcxImage& b)
 {
@@ -109,6 +93,39 @@ TEST(AssetsPictures, PatternTilesAreDistinct)
             for (int x = 0; x < 40; ++x) t.push_back(p.pixels[static_cast<size_t>(y * p.width + x)]);
         for (size_t k = 0; k < tiles.size(); ++k) EXPECT_NE(tiles[k], t) << "t" << k + 1 << " and t" << n;
         tiles.push_back(t);
+    }
+}
+
+TEST(AssetsPictures, PatternsStandApartFromTheDangerRows)
+{
+    // The two top rows of the pit as the play picture shows them (the start
+    // cell, which takes the pattern, and the red line under them left out),
+    // against each pattern's empty-cell tile: mean colours in CIE L*a*b*.
+    const auto play = picture("playscr.pic");
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = 40; y <= 117; ++y)
+        for (int x = 40; x <= 439; ++x) {
+            if (x >= 200 && x <= 239 && y <= 79) continue;
+            const assets::Shown c = assets::shown(play.palette[assets::index_at(play, x, y)]);
+            r += c.r;
+            g += c.g;
+            b += c.b;
+            ++n;
+        }
+    const assets::Lab band = assets::lab({r / n, g / n, b / n});
+    // The danger line: the two rows under the band, across the pit.
+    const assets::Lab line = assets::lab(assets::mean_colour(play, 40, 118, 439, 119));
+    EXPECT_GE(assets::delta_e(line, band), 20.0) << "the line shows on the band";
+    std::printf("band L*a*b* %.1f %.1f %.1f, line %.1f %.1f %.1f\n", band.L, band.a, band.b, line.L, line.a, line.b);
+    for (int k = 1; k <= 7; ++k) {
+        const auto t = picture("t" + std::to_string(k) + ".pic");
+        const assets::Lab tile = assets::lab(assets::mean_colour(t, 0, 0, 39, 39));
+        const double apart = assets::delta_e(tile, band);
+        std::printf("t%d.pic L*a*b* %5.1f %5.1f %5.1f  dE to the band %5.1f, to the line %5.1f\n", k, tile.L, tile.a,
+                    tile.b, apart, assets::delta_e(tile, line));
+        EXPECT_GE(apart, 20.0) << "t" << k << ".pic";
+        EXPECT_GE(assets::delta_e(tile, line), 20.0) << "the line shows above t" << k << ".pic";
     }
 }
 
