@@ -297,11 +297,14 @@ void make_intro_art(const Output& out, Fonts& fonts)
     }
     out.preview("options-over-main", both, menu_pal);
 
-    // The fade series: from near black (1) towards the full palette (9).
+    // The fade series: file 1 all black, file 9 the pictures' own palette,
+    // evenly between. A fade-in starts on black while its picture is drawn
+    // and ends on the picture; a fade-out ends on black, where the screen
+    // stays for the pause after it.
     for (int n = 1; n <= 9; ++n) {
-        const float k = float(n) / 10.0f;
-        out.pcx("pal-" + std::to_string(n) + ".pic", tiny(star_pal), dimmed(star_pal, k), false);
-        out.pcx("pcl-" + std::to_string(n) + ".pic", tiny(menu_pal), dimmed(menu_pal, k), false);
+        const float k = float(n - 1) / 8.0f;
+        out.pcx("pal-" + std::to_string(n) + ".pic", tiny(star_pal), n == 9 ? star_pal : dimmed(star_pal, k), false);
+        out.pcx("pcl-" + std::to_string(n) + ".pic", tiny(menu_pal), n == 9 ? menu_pal : dimmed(menu_pal, k), false);
     }
     out.preview("stars-in-pal-5", star_pic, dimmed(star_pal, 0.5f));
 }

@@ -230,7 +230,7 @@ TEST(AssetsPictures, CaptionsLieInsideTheWipedBands)
     }
 }
 
-TEST(AssetsPictures, FadeSeriesGradeFromNearBlackToTheirPalette)
+TEST(AssetsPictures, FadeSeriesRunFromBlackToTheirPalette)
 {
     const struct {
         const char* prefix;
@@ -238,9 +238,8 @@ TEST(AssetsPictures, FadeSeriesGradeFromNearBlackToTheirPalette)
     } series[] = {{"pal-", "stars.pic"}, {"pcl-", "main.pic"}};
     for (const auto& s : series) {
         const auto target = picture(s.target);
-        long total_target = 0;
-        for (const RGB& c : target.palette) total_target += brightness(c);
         long last = -1;
+        gfx::PcxImage before;
         for (int n = 1; n <= 9; ++n) {
             const std::string name = s.prefix + std::to_string(n) + ".pic";
             const auto p = picture(name);
@@ -248,18 +247,25 @@ TEST(AssetsPictures, FadeSeriesGradeFromNearBlackToTheirPalette)
             long total = 0;
             for (int i = 0; i < 256; ++i) {
                 total += brightness(p.palette[i]);
-                // Never brighter than the picture's own colour.
+                // Never brighter than the picture's own colour, never darker
+                // than the step before.
                 EXPECT_LE(p.palette[i].r, target.palette[i].r) << name << " entry " << i;
                 EXPECT_LE(p.palette[i].g, target.palette[i].g) << name << " entry " << i;
                 EXPECT_LE(p.palette[i].b, target.palette[i].b) << name << " entry " << i;
+                if (n > 1) {
+                    EXPECT_GE(p.palette[i].r, before.palette[i].r) << name << " entry " << i;
+                    EXPECT_GE(p.palette[i].g, before.palette[i].g) << name << " entry " << i;
+                    EXPECT_GE(p.palette[i].b, before.palette[i].b) << name << " entry " << i;
+                }
+            }
+            if (n == 1) {
+                EXPECT_EQ(total, 0) << name << ": a fade begins and ends on black";
             }
             EXPECT_GT(total, last) << name;
-            if (n == 1) {
-                EXPECT_LT(total * 5, total_target) << name;
-            }
             last = total;
+            before = p;
         }
-        EXPECT_LT(last, total_target);
+        EXPECT_TRUE(same_palette(before, target)) << s.prefix << "9.pic is the picture's own palette";
     }
 }
 
