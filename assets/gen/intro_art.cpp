@@ -1,8 +1,11 @@
 #include "assets/gen/intro_art.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
+#include "assets/gen/intro_parts.h"
 #include "assets/gen/play_parts.h"
 #include "assets/gen/theme.h"
 
@@ -55,57 +58,115 @@ float fbm(float x, float y, int seed)
     return v;
 }
 
-Canvas star_field()
+// The sky's colour at a pixel: a faint violet and blue nebula across it.
+Col nebula_at(int x, int y)
 {
-    Canvas c(640, 480);
+    const float n = fbm(float(x) / 160.0f, float(y) / 160.0f, 21);
+    const float m = fbm(float(x) / 90.0f + 7, float(y) / 90.0f, 41);
+    const float band = std::exp(-std::pow((float(y) - 0.45f * float(x) - 80.0f) / 170.0f, 2.0f));
+    const float neb = std::clamp((n - 0.42f) * 2.2f, 0.0f, 1.0f) * band;
+    Col p = mix(rgb(2, 2, 10), rgb(70, 24, 96), neb * 0.8f);
+    return mix(p, rgb(30, 60, 130), std::clamp((m - 0.5f) * 2.0f, 0.0f, 1.0f) * band * 0.6f);
+}
+
+void paint_star(Canvas& c, const Star& s)
+{
+    switch (s.kind) {
+    case Star::Kind::Dust: c.blend(int(s.x), int(s.y), s.tint, s.bright); break;
+    case Star::Kind::Disc: c.disc(s.x, s.y, s.size, s.tint, s.bright); break;
+    case Star::Kind::Sparkle:
+        c.disc(s.x, s.y, s.size * 0.6f, rgb(120, 140, 255), 0.18f);
+        c.line(s.x - s.size, s.y, s.x + s.size, s.y, 1.0f, rgb(200, 210, 255));
+        c.line(s.x, s.y - s.size, s.x, s.y + s.size, 1.0f, rgb(200, 210, 255));
+        c.disc(s.x, s.y, 1.8f, rgb(255, 255, 255));
+        break;
+    }
+}
+
+// Where the launcher puts a caption of w x h: centred on the screen.
+int caption_x0(int w) { return 320 - w / 2; }
+int caption_y0(int h) { return 240 - h / 2; }
+
+// Whether a star paints within `gap` pixels of what a mask placed at
+// (ox, oy) covers.
+bool star_near(const Star& s, const Mask& m, int ox, int oy, float gap)
+{
+    const float r = s.reach() + gap;
+    for (int y = int(std::floor(s.y - r)); y <= int(std::ceil(s.y + r)); ++y)
+        for (int x = int(std::floor(s.x - r)); x <= int(std::ceil(s.x + r)); ++x)
+            if (m.at(x - ox, y - oy) >= PAINTED) return true;
+    return false;
+}
+
+// Stars keep this far from the letters of the captions.
+constexpr float STAR_GAP = 4.0f;
+
+} // namespace
+
+float Star::reach() const
+{
+    switch (kind) {
+    case Kind::Dust: return 0.5f;
+    case Kind::Disc: return size + 1.5f;
+    case Kind::Sparkle: return size + 1.5f;
+    }
+    return size;
+}
+
+Canvas Sky::with_stars(const std::function<bool(const Star&)>& keep) const
+{
+    Canvas c = nebula;
+    for (const Star& s : stars)
+        if (keep(s)) paint_star(c, s);
+    return c;
+}
+
+Sky night_sky(Fonts& f)
+{
+    Sky sky;
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            // A faint violet and blue nebula across the sky.
-            const float n = fbm(float(x) / 160.0f, float(y) / 160.0f, 21);
-            const float m = fbm(float(x) / 90.0f + 7, float(y) / 90.0f, 41);
-            const float band = std::exp(-std::pow((float(y) - 0.45f * float(x) - 80.0f) / 170.0f, 2.0f));
-            const float neb = std::clamp((n - 0.42f) * 2.2f, 0.0f, 1.0f) * band;
-            Col p = mix(rgb(2, 2, 10), rgb(70, 24, 96), neb * 0.8f);
-            p = mix(p, rgb(30, 60, 130), std::clamp((m - 0.5f) * 2.0f, 0.0f, 1.0f) * band * 0.6f);
-            c.set(x, y, p);
-        }
+        for (int x = 0; x < 640; ++x) sky.nebula.set(x, y, nebula_at(x, y));
     Rng rng(4242);
     for (int i = 0; i < 900; ++i) { // dust of faint stars
         const int x = rng.below(640), y = rng.below(480);
         const float b = rng.range(0.15f, 0.7f);
         const float tint = rng.unit();
         const Col s = tint < 0.2f ? rgb(255, 220, 180) : (tint < 0.4f ? rgb(180, 200, 255) : rgb(240, 240, 255));
-        c.blend(x, y, s, b);
+        sky.stars.push_back({Star::Kind::Dust, float(x), float(y), 0, b, s});
     }
     for (int i = 0; i < 110; ++i) { // brighter ones
         const float x = rng.range(0, 640), y = rng.range(0, 480);
-        c.disc(x, y, rng.range(0.7f, 1.3f), rgb(240, 244, 255), rng.range(0.6f, 1.0f));
+        const float r = rng.range(0.7f, 1.3f);
+        sky.stars.push_back({Star::Kind::Disc, x, y, r, rng.range(0.6f, 1.0f), rgb(240, 244, 255)});
     }
-    for (int i = 0; i < 14; ++i) { // a few with glints
+    // A few sparkles, none of them where a caption's letters come, so that
+    // no caption has to cut one in half.
+    std::vector<CaptionLayout> caps;
+    for (const Caption& cap : CAPTIONS) caps.push_back(caption_layout(f, cap));
+    for (int n = 0; n < 14;) {
         const float x = rng.range(10, 630), y = rng.range(10, 470);
-        const float len = rng.range(5, 11);
-        c.disc(x, y, len * 0.6f, rgb(120, 140, 255), 0.18f);
-        c.line(x - len, y, x + len, y, 1.0f, rgb(200, 210, 255));
-        c.line(x, y - len, x, y + len, 1.0f, rgb(200, 210, 255));
-        c.disc(x, y, 1.8f, rgb(255, 255, 255));
+        const Star s{Star::Kind::Sparkle, x, y, rng.range(5, 11), 1.0f, rgb(255, 255, 255)};
+        bool clear = true;
+        for (const CaptionLayout& c : caps)
+            clear = clear && !star_near(s, c.cover, caption_x0(c.w), caption_y0(c.h), 3 * STAR_GAP);
+        if (!clear) continue;
+        sky.stars.push_back(s);
+        ++n;
     }
-    return c;
+    return sky;
 }
 
-// A caption: the star field under the place where the launcher centres it,
-// with the text over it, so that drawing it changes only the text's pixels.
-Canvas caption(const Canvas& stars, Fonts& f, const Caption& cap)
+CaptionLayout caption_layout(Fonts& f, const Caption& cap)
 {
+    CaptionLayout l;
     const bool big = std::string(cap.file) == "orvprod.pic" || std::string(cap.file) == "korvgame.pic";
     const int px = big ? 44 : 30;
     const int lines = cap.lines[1] ? 2 : 1;
     int w = 0;
     for (int i = 0; i < lines; ++i) w = std::max(w, f.render(Face::SerifBoldItalic, px, cap.lines[i]).w);
-    w = std::min(640, (w + 40) / 2 * 2);
+    l.w = std::min(640, (w + 40) / 2 * 2);
     const int line_h = px + px / 3;
-    const int h = std::min(200, (lines * line_h + 30) / 2 * 2);
-    const int x0 = 320 - w / 2, y0 = 240 - h / 2;
-    Canvas c = stars.crop(x0, y0, w, h);
+    l.h = std::min(200, (lines * line_h + 30) / 2 * 2);
     for (int i = 0; i < lines; ++i) {
         const std::string s = cap.lines[i];
         const int y = 15 + i * line_h;
@@ -113,31 +174,71 @@ Canvas caption(const Canvas& stars, Fonts& f, const Caption& cap)
         const Face face = second_small ? Face::Serif : Face::SerifBoldItalic;
         const int size = second_small ? 24 : px;
         const Mask m = f.render(face, size, s);
-        const Mask glow = m.grown(3.0f);
+        Mask glow = m.grown(3.0f);
         const int gp = (glow.w - m.w) / 2;
-        const int x = w / 2 - m.w / 2;
-        paint(c, glow, x - gp, y - gp, rgb(40, 30, 120));
-        paint(c, m, x + 2, y + 2, SHADOW);
+        const int x = l.w / 2 - m.w / 2;
+        l.parts.push_back({std::move(glow), x - gp, y - gp, [](float) { return rgb(40, 30, 120); }});
+        l.parts.push_back({m, x + 2, y + 2, [](float) { return SHADOW; }});
         if (big && i == 0)
-            paint(c, m, x, y, [](float t) { return mix(GOLD_LIGHT, GOLD_DARK, t); });
+            l.parts.push_back({m, x, y, [](float t) { return mix(GOLD_LIGHT, GOLD_DARK, t); }});
         else
-            paint(c, m, x, y, [](float t) { return mix(rgb(255, 255, 255), rgb(140, 180, 255), t); });
+            l.parts.push_back({m, x, y, [](float t) { return mix(rgb(255, 255, 255), rgb(140, 180, 255), t); }});
     }
+    l.cover = Mask::blank(l.w, l.h);
+    for (const auto& p : l.parts) l.cover.add(p.mask, p.x, p.y);
+    return l;
+}
+
+TitleLayout title_layout(Fonts& f)
+{
+    TitleLayout t;
+    t.logo = Mask::blank(640, 480);
+    logo_cover(t.logo, f, 120, "Quillax", 320, 150);
+    t.subtitle = Mask::blank(640, 480);
+    const Mask sub = f.render(Face::SerifBoldItalic, 22, "the falling-letters word game");
+    t.subtitle.add(sub, 320 - sub.w / 2, 300);
+    t.subtitle.add(sub, 320 - sub.w / 2 + 2, 302);
+    // Letters tumbling out of the sky towards the pit, around the words.
+    t.tiles = {{16, 60, 40},  {20, 520, 70},  {8, 76, 352},  {11, 516, 372},
+               {0, 300, 412}, {23, 576, 312}, {22, 22, 300}, {4, 190, 60}};
+    return t;
+}
+
+namespace {
+
+// A caption: the star field under the place where the launcher centres it,
+// with the text over it, so that drawing it changes only the text's pixels
+// and the stars next to them, which it leaves out.
+Canvas caption(const Sky& sky, Fonts& f, const Caption& cap)
+{
+    const CaptionLayout l = caption_layout(f, cap);
+    const int x0 = caption_x0(l.w), y0 = caption_y0(l.h);
+    Canvas c = sky.with_stars([&](const Star& s) {
+                      if (!star_near(s, l.cover, x0, y0, STAR_GAP)) return true;
+                      // A star left out must lie wholly inside the caption.
+                      if (s.x - s.reach() < float(x0) || s.y - s.reach() < float(y0) ||
+                          s.x + s.reach() >= float(x0 + l.w) || s.y + s.reach() >= float(y0 + l.h))
+                          throw std::runtime_error(std::string("a star on the edge of ") + cap.file);
+                      return false;
+                  })
+                   .crop(x0, y0, l.w, l.h);
+    for (const auto& p : l.parts) paint(c, p.mask, p.x, p.y, p.colour);
     return c;
 }
 
-Canvas title(const Canvas& stars, Fonts& f)
+// The title over the sky, without the stars next to its words.
+Canvas title(const Sky& sky, Fonts& f)
 {
-    Canvas c = stars;
-    // Letters tumbling out of the sky towards the pit.
-    const int tiles[][3] = {{16, 60, 40},  {20, 520, 70},  {8, 110, 330}, {11, 470, 360},
-                            {0, 300, 400}, {23, 560, 250}, {22, 40, 200}, {4, 190, 60}};
-    for (const auto& t : tiles) {
-        const Canvas tile = letter_tile(f, t[0]);
+    const TitleLayout t = title_layout(f);
+    Canvas c = sky.with_stars([&](const Star& s) {
+        return !star_near(s, t.logo, 0, 0, STAR_GAP) && !star_near(s, t.subtitle, 0, 0, STAR_GAP);
+    });
+    for (const auto& tl : t.tiles) {
+        const Canvas tile = letter_tile(f, tl.image);
         for (int k = 1; k <= 4; ++k) // a fading trail above each tile
             for (int y = 0; y < 40; ++y)
-                for (int x = 0; x < 40; ++x) c.blend(t[1] + x, t[2] - 12 * k + y, tile.get(x, y), 0.12f / float(k));
-        c.paste(tile, t[1], t[2]);
+                for (int x = 0; x < 40; ++x) c.blend(tl.x + x, tl.y - 12 * k + y, tile.get(x, y), 0.12f / float(k));
+        c.paste(tile, tl.x, tl.y);
     }
     logo(c, f, 120, "Quillax", 320, 150);
     label(c, f, Face::SerifBoldItalic, 22, "the falling-letters word game", 320, 300, CYAN, Align::Center, SHADOW, 2);
@@ -239,10 +340,11 @@ Picture tiny(const Palette&) { return Picture{8, 8, std::vector<uint8_t>(64, 0)}
 void make_intro_art(const Output& out, Fonts& fonts)
 {
     // Star palette: the star field, the captions and the title.
-    const Canvas stars = star_field();
+    const Sky sky = night_sky(fonts);
+    const Canvas stars = sky.with_stars([](const Star&) { return true; });
     std::vector<Canvas> caps;
-    for (const Caption& cap : CAPTIONS) caps.push_back(caption(stars, fonts, cap));
-    const Canvas qlx = title(stars, fonts);
+    for (const Caption& cap : CAPTIONS) caps.push_back(caption(sky, fonts, cap));
+    const Canvas qlx = title(sky, fonts);
     PaletteBuilder sb;
     sb.fix(0, rgb(0, 0, 0), true);
     sb.sample(stars, 1.0f);

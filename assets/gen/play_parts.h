@@ -24,9 +24,6 @@ Canvas pattern_tile(int n);              // n = 1..7, 40 x 40
 Canvas letter_tile(Fonts& f, int image); // image 0..27
 Canvas blast_picture();                  // 120 x 120
 
-// Coverage from which a pixel counts as painted by a mask.
-constexpr float PAINTED = 1.0f / 32.0f;
-
 // Where the letter and the value of a tile lie: each a mask and the tile
 // pixel of its top-left corner. The letter is painted twice, its light edge
 // one pixel down and right of it. Images without a value (the wild letter,

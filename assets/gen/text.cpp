@@ -192,6 +192,26 @@ Mask Mask::grown(float r) const
     return g;
 }
 
+Mask Mask::blank(int w, int h)
+{
+    Mask m;
+    m.w = w;
+    m.h = h;
+    m.a.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0.0f);
+    return m;
+}
+
+void Mask::add(const Mask& m, int x, int y)
+{
+    for (int j = 0; j < m.h; ++j)
+        for (int i = 0; i < m.w; ++i) {
+            const int px = x + i, py = y + j;
+            if (px < 0 || py < 0 || px >= w || py >= h) continue;
+            float& v = a[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)];
+            v = std::max(v, m.at(i, j));
+        }
+}
+
 namespace {
 int aligned(int x, int w, Align a)
 {

@@ -12,6 +12,9 @@
 
 namespace qgen {
 
+// Coverage from which a pixel counts as painted by a mask.
+constexpr float PAINTED = 1.0f / 32.0f;
+
 // Coverage 0..1 of a piece of text; (0, 0) is the top-left of its box.
 struct Mask {
     int w = 0, h = 0;
@@ -25,6 +28,10 @@ struct Mask {
     }
     // The mask grown by r pixels (for outlines and glows).
     Mask grown(float r) const;
+    // An empty mask, and another one laid over it with its top-left corner
+    // at (x, y): the greater coverage of the two.
+    static Mask blank(int w, int h);
+    void add(const Mask& m, int x, int y);
 };
 
 enum class Face { Sans, SansBold, SansCondBold, Serif, SerifBold, SerifBoldItalic, Mono, MonoBold };

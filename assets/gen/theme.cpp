@@ -59,23 +59,48 @@ void gold_title(Canvas& c, Fonts& f, Face face, int px, const std::string& text,
     });
 }
 
+namespace {
+
+// Where logo() puts its masks: the letters, their outline grown around them
+// (shifted by pad), and the shadow `shadow` pixels down and right.
+struct LogoPlace {
+    Mask m, g;
+    int gx, gy, pad, shadow;
+};
+
+LogoPlace logo_place(Fonts& f, int px, const std::string& text, int x, int y, Align align)
+{
+    LogoPlace p;
+    p.m = f.render(Face::SerifBoldItalic, px, text);
+    p.g = p.m.grown(std::max(2.0f, float(px) / 18.0f));
+    p.pad = (p.g.w - p.m.w) / 2;
+    p.gx = x - p.pad;
+    if (align == Align::Center) p.gx = x - p.m.w / 2 - p.pad;
+    if (align == Align::Right) p.gx = x - p.m.w - p.pad;
+    p.gy = y - p.pad;
+    p.shadow = std::max(2, px / 16);
+    return p;
+}
+
+} // namespace
+
 void logo(Canvas& c, Fonts& f, int px, const std::string& text, int x, int y, Align align)
 {
-    const Mask m = f.render(Face::SerifBoldItalic, px, text);
-    const float r = std::max(2.0f, float(px) / 18.0f);
-    const Mask g = m.grown(r);
-    const int pad = (g.w - m.w) / 2;
-    int gx = x - pad;
-    if (align == Align::Center) gx = x - m.w / 2 - pad;
-    if (align == Align::Right) gx = x - m.w - pad;
-    const int sh = std::max(2, px / 16);
-    paint(c, g, gx + sh, y - pad + sh, SHADOW);
-    paint(c, g, gx, y - pad, [](float t) { return mix(rgb(255, 200, 90), rgb(120, 20, 0), t); });
+    const LogoPlace p = logo_place(f, px, text, x, y, align);
+    paint(c, p.g, p.gx + p.shadow, p.gy + p.shadow, SHADOW);
+    paint(c, p.g, p.gx, p.gy, [](float t) { return mix(rgb(255, 200, 90), rgb(120, 20, 0), t); });
     // Chrome: sky above the horizon line, warm ground below it.
-    paint(c, m, gx + pad, y, [](float t) {
+    paint(c, p.m, p.gx + p.pad, y, [](float t) {
         if (t < 0.52f) return mix(rgb(250, 252, 255), rgb(90, 130, 220), t / 0.52f);
         return mix(rgb(255, 226, 150), rgb(180, 70, 20), (t - 0.52f) / 0.48f);
     });
+}
+
+void logo_cover(Mask& into, Fonts& f, int px, const std::string& text, int x, int y, Align align)
+{
+    const LogoPlace p = logo_place(f, px, text, x, y, align);
+    into.add(p.g, p.gx + p.shadow, p.gy + p.shadow);
+    into.add(p.g, p.gx, p.gy);
 }
 
 } // namespace qgen::theme

@@ -32,5 +32,7 @@ void gold_title(Canvas& c, Fonts& f, Face face, int px, const std::string& text,
                 Align align = Align::Center, float outline = 1.5f);
 // Chrome-and-fire logo text, for the game's name.
 void logo(Canvas& c, Fonts& f, int px, const std::string& text, int x, int y, Align align = Align::Center);
+// What logo() would paint, outline and shadow included, laid into `into`.
+void logo_cover(Mask& into, Fonts& f, int px, const std::string& text, int x, int y, Align align = Align::Center);
 
 } // namespace qgen::theme
