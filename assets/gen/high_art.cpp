@@ -101,7 +101,9 @@ Art high_table(Fonts& f)
         c.vgradient(14, y - 3, 425, y + 42, rgb(34, 36, 84), rgb(22, 20, 60));
         c.bevel(14, y - 3, 425, y + 42, -1, rgb(110, 120, 190), rgb(6, 6, 24));
         for (int k = 0; k < 10; ++k) c.frame(20 + 40 * k, y, 59 + 40 * k, y + 39, rgb(40, 44, 100));
-        const Field fl[3] = {{446, y + 3, 477, y + 22}, {488, y + 3, 567, y + 22}, {590, y + 3, 621, y + 22}};
+        // Wells centred on the numbers the game draws: "888" at 450 and 594,
+        // "88888888" at 500 (a ninth digit at 492), 16 rows from y + 5.
+        const Field fl[3] = {{446, y + 3, 477, y + 22}, {492, y + 3, 571, y + 22}, {590, y + 3, 621, y + 22}};
         for (const Field& fd : fl) {
             well(c, fd.x0, fd.y0, fd.x1, fd.y1, 1);
             a.black.push_back(fd);
@@ -111,8 +113,9 @@ Art high_table(Fonts& f)
         const int y = 280 + 20 * i;
         label(c, f, Face::SansBold, 11, place[i], 160, y - 1, GOLD, Align::Right, SHADOW, 1);
     }
-    // The small rows sit in black columns, one per field.
-    const Field cols[4] = {{169, 337, 256, 477}, {279, 337, 310, 477}, {325, 337, 400, 477}, {423, 337, 454, 477}};
+    // The small rows sit in black columns, one per field, centred on the
+    // numbers: "888" at 283 and 427, "88888888" at 333 (a ninth digit at 325).
+    const Field cols[4] = {{169, 337, 256, 477}, {279, 337, 310, 477}, {325, 337, 405, 477}, {423, 337, 454, 477}};
     for (const Field& fd : cols) {
         well(c, fd.x0, fd.y0, fd.x1, fd.y1, 2);
         a.black.push_back(fd);

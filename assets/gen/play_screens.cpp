@@ -1,5 +1,6 @@
 // The play screen and the pictures drawn over it during a game.
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "assets/gen/play_parts.h"
@@ -69,17 +70,28 @@ Art play_screen(Fonts& f)
     c.fill(470, 173, 621, 173, STEEL_DARK);
     c.fill(470, 174, 621, 174, STEEL_LIGHT);
 
+    // The number fields sit in wells centred on what the game draws there:
+    // eight digits at 500 to 563 (a ninth at 492), 16 rows from the field's
+    // y. The word chart's six lines take 475 to 586 and 238 to 305, their
+    // letters and digits 475 to 578; the wells' thin rims leave room for the
+    // label between the score and the chart.
     small_label(c, f, "SCORE", 532, 179);
-    well(c, 490, 197, 569, 218, 2);
-    a.black.push_back({490, 197, 569, 218});
+    well(c, 492, 198, 571, 217, 1);
+    a.black.push_back({492, 198, 571, 217});
 
-    label(c, f, Face::SansBold, 9, "LAST WORDS", 531, 221, INK, Align::Center, SHADOW, 1);
-    well(c, 469, 234, 592, 313, 2);
-    a.black.push_back({469, 234, 592, 313});
+    {
+        // Centred, with its shadow one row below it, between the score's
+        // rim (218) and the chart's (235).
+        const InkBox ink = ink_box(f.render(Face::SansBold, 9, "LAST WORDS"));
+        const int y = (219 + 234 + 1) / 2 - (ink.y0 + ink.y1 + 1 + 1) / 2;
+        label(c, f, Face::SansBold, 9, "LAST WORDS", 527, y, INK, Align::Center, SHADOW, 1);
+    }
+    well(c, 468, 236, 586, 307, 1);
+    a.black.push_back({468, 236, 586, 307});
 
     small_label(c, f, "WORDS", 532, 329);
-    well(c, 490, 347, 569, 368, 2);
-    a.black.push_back({490, 347, 569, 368});
+    well(c, 492, 348, 571, 367, 1);
+    a.black.push_back({492, 348, 571, 367});
 
     // Key hints between the word count and the level.
     const int ky = 378;
@@ -93,12 +105,13 @@ Art play_screen(Fonts& f)
     }
 
     small_label(c, f, "LEVEL", 532, 429);
-    well(c, 490, 447, 569, 468, 2);
-    a.black.push_back({490, 447, 569, 468});
+    well(c, 492, 448, 571, 467, 1);
+    a.black.push_back({492, 448, 571, 467});
 
-    // The countdown to the next timed event, under the pit.
-    c.bevel(201, 448, 232, 469, -1, STEEL_LIGHT, STEEL_DARK);
-    a.black.push_back({202, 449, 231, 468});
+    // The countdown to the next timed event, under the pit: "888" at 205
+    // to 228, rows 450 to 465.
+    well(c, 202, 448, 231, 467, 1);
+    a.black.push_back({202, 448, 231, 467});
     small_label(c, f, "NEXT EVENT", 195, 452, Align::Right);
     label(c, f, Face::Sans, 11, "seconds", 238, 452, INK, Align::Left, SHADOW, 1);
     return a;
@@ -159,28 +172,26 @@ Art help_screen(Fonts& f)
         line(336, y, "", s, 0);
         y += 16;
     }
-    // The letter values in a compact table.
+    // The letter values in a table of six columns 48 pixels apart: each
+    // letter's ink centred on its column's x + 5, each value's ink starting
+    // at x + 16, so that a value sits closer to its letter than to the next.
     const char* vals =
         "A1 B12 C12 D9 E1 F15 G15 H15 I2 J500 K20 L3 M9 N5 O2 P9 Q1000 R4 S4 T4 U7 V200 W50 X500 Y20 Z500";
-    std::string cur;
-    int vx = 336, vy = y + 4, col = 0;
-    auto flush = [&](const std::string& tok) {
-        const std::string letter = tok.substr(0, 1), value = tok.substr(1);
-        const int x = vx + col * 48;
-        label(c, f, Face::SansBold, 11, letter, x, vy, GOLD_LIGHT, Align::Left, SHADOW, 1);
-        label(c, f, Face::Sans, 11, value, x + 11, vy, INK, Align::Left, SHADOW, 1);
+    int col = 0, vy = y + 4;
+    std::istringstream entries(vals);
+    for (std::string tok; entries >> tok;) {
+        const int x = 336 + col * 48;
+        const Mask letter = f.render(Face::SansBold, 11, tok.substr(0, 1));
+        const Mask value = f.render(Face::Sans, 11, tok.substr(1));
+        const InkBox li = ink_box(letter), vi = ink_box(value);
+        const int lx = x + 5 - (li.x0 + li.x1 + 1) / 2, vx = x + 16 - vi.x0;
+        paint(c, letter, lx + 1, vy + 1, SHADOW);
+        paint(c, letter, lx, vy, GOLD_LIGHT);
+        paint(c, value, vx + 1, vy + 1, SHADOW);
+        paint(c, value, vx, vy, INK);
         if (++col == 6) {
             col = 0;
             vy += 13;
-        }
-    };
-    for (const char* p = vals;; ++p) {
-        if (*p == ' ' || *p == 0) {
-            if (!cur.empty()) flush(cur);
-            cur.clear();
-            if (*p == 0) break;
-        } else {
-            cur += *p;
         }
     }
 

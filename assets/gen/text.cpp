@@ -192,6 +192,20 @@ Mask Mask::grown(float r) const
     return g;
 }
 
+InkBox ink_box(const Mask& m, int x, int y)
+{
+    InkBox b;
+    for (int j = 0; j < m.h; ++j)
+        for (int i = 0; i < m.w; ++i)
+            if (m.at(i, j) >= PAINTED) {
+                b.x0 = std::min(b.x0, x + i);
+                b.x1 = std::max(b.x1, x + i);
+                b.y0 = std::min(b.y0, y + j);
+                b.y1 = std::max(b.y1, y + j);
+            }
+    return b;
+}
+
 Mask Mask::blank(int w, int h)
 {
     Mask m;

@@ -34,6 +34,14 @@ struct Mask {
     void add(const Mask& m, int x, int y);
 };
 
+// The rectangle of the pixels a mask paints, corners included, moved by
+// (x, y); empty (x1 < x0) when it paints none.
+struct InkBox {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -(1 << 20), y1 = -(1 << 20);
+    bool empty() const { return x1 < x0; }
+};
+InkBox ink_box(const Mask& m, int x = 0, int y = 0);
+
 enum class Face { Sans, SansBold, SansCondBold, Serif, SerifBold, SerifBoldItalic, Mono, MonoBold };
 
 class Fonts {

@@ -144,29 +144,9 @@ void tile_body(Canvas& c, const TileLook& t)
     c.bevel(1, 1, 38, 38, 3, t.light, t.dark);
 }
 
-// The painted box of a mask placed at (x, y): its pixels of at least PAINTED.
-struct Box {
-    int x0 = 1 << 20, y0 = 1 << 20, x1 = -(1 << 20), y1 = -(1 << 20);
-    bool empty() const { return x1 < x0; }
-};
-
-Box painted_box(const Mask& m, int x, int y)
-{
-    Box b;
-    for (int j = 0; j < m.h; ++j)
-        for (int i = 0; i < m.w; ++i)
-            if (m.at(i, j) >= PAINTED) {
-                b.x0 = std::min(b.x0, x + i);
-                b.x1 = std::max(b.x1, x + i);
-                b.y0 = std::min(b.y0, y + j);
-                b.y1 = std::max(b.y1, y + j);
-            }
-    return b;
-}
-
 // Whether the letter, with its light edge, paints a pixel within `gap` of
 // the box.
-bool near(const Mask& m, int x, int y, const Box& b, int gap)
+bool near(const Mask& m, int x, int y, const InkBox& b, int gap)
 {
     for (int j = 0; j <= m.h; ++j)
         for (int i = 0; i <= m.w; ++i) {
@@ -197,7 +177,7 @@ Placed centred_letter(Fonts& f, char letter, int px)
 {
     Placed p;
     const Mask m = f.render(Face::SansBold, px, std::string(1, letter));
-    const Box ink = painted_box(m, 0, 0);
+    const InkBox ink = ink_box(m, 0, 0);
     const int w = ink.x1 - ink.x0 + 2, h = ink.y1 - ink.y0 + 2; // with the light edge
     if (w > FACE1 - FACE0 + 1 || h > LETTER_BOTTOM - LETTER_TOP + 1) return p;
     p.m = m;
@@ -220,10 +200,10 @@ TileLayout tile_layout(Fonts& f, int image)
     // The worth in the bottom-right corner of the face, one pixel clear of
     // the bevel.
     t.value = f.render(Face::SansCondBold, 9, std::to_string(v));
-    const Box vb = painted_box(t.value, 0, 0);
+    const InkBox vb = ink_box(t.value, 0, 0);
     t.vx = FACE1 - 1 - vb.x1;
     t.vy = VALUE_BOTTOM - vb.y1;
-    const Box value_box = painted_box(t.value, t.vx, t.vy);
+    const InkBox value_box = ink_box(t.value, t.vx, t.vy);
     if (value_box.y0 < VALUE_TOP) throw std::runtime_error("the worth is taller than its rows");
 
     // Every letter at the size at which an H fills the letters' rows; only a

@@ -14,26 +14,6 @@ namespace {
 
 using qgen::PAINTED;
 
-// The rectangle of the pixels a mask placed at (x, y) paints.
-struct Box {
-    int x0 = 1000, y0 = 1000, x1 = -1000, y1 = -1000;
-    bool empty() const { return x1 < x0; }
-};
-
-Box painted(const qgen::Mask& m, int x, int y)
-{
-    Box b;
-    for (int j = 0; j < m.h; ++j)
-        for (int i = 0; i < m.w; ++i)
-            if (m.at(i, j) >= PAINTED) {
-                b.x0 = std::min(b.x0, x + i);
-                b.y0 = std::min(b.y0, y + j);
-                b.x1 = std::max(b.x1, x + i);
-                b.y1 = std::max(b.y1, y + j);
-            }
-    return b;
-}
-
 // Whether the tile pixel (x, y) is painted by the letter or by its light
 // edge one pixel down and right.
 bool letter_pixel(const qgen::TileLayout& t, int x, int y)
@@ -51,7 +31,7 @@ TEST(AssetsTiles, WorthKeepsTwoClearPixelsFromTheLetterAndReadsOnTheFace)
     for (int image = 0; image < 28; ++image) {
         SCOPED_TRACE("image " + std::to_string(image));
         const qgen::TileLayout t = qgen::tile_layout(fonts, image);
-        const Box value = painted(t.value, t.vx, t.vy);
+        const qgen::InkBox value = qgen::ink_box(t.value, t.vx, t.vy);
         if (image >= 26) {
             // The wild letter and the bomb carry no worth.
             EXPECT_TRUE(value.empty());
@@ -71,7 +51,7 @@ TEST(AssetsTiles, WorthKeepsTwoClearPixelsFromTheLetterAndReadsOnTheFace)
                 }
         EXPECT_GE(gap, 3);
         // Both stay on the face, inside the 3-pixel bevel.
-        const Box letter = painted(t.letter, t.lx, t.ly);
+        const qgen::InkBox letter = qgen::ink_box(t.letter, t.lx, t.ly);
         EXPECT_GE(std::min({letter.x0, letter.y0, value.x0, value.y0}), 4);
         EXPECT_LE(std::max({letter.x1 + 1, letter.y1 + 1, value.x1, value.y1}), 35);
 
