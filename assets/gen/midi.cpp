@@ -112,7 +112,7 @@ std::vector<uint8_t> canon_midi()
     for (int v = 0; v < 3; ++v) {
         Track& t = voices[size_t(v)];
         t.raw(0, {uint8_t(0xC0 | v), uint8_t(programs[v])});
-        t.raw(0, {uint8_t(0xB0 | v), 7, 96});
+        t.raw(0, {uint8_t(0xB0 | v), 7, 120});
         t.raw(0, {uint8_t(0xB0 | v), 10, uint8_t(pans[v])});
         t.raw(0, {uint8_t(0xB0 | v), 91, 48});
         for (int k = 0; k < 6; ++k) {
@@ -132,10 +132,10 @@ std::vector<uint8_t> canon_midi()
                               {62, 67, 70}, {62, 65, 69}, {62, 67, 70}, {61, 64, 69}};
     Track cello, harp;
     cello.raw(0, {0xC3, 42});
-    cello.raw(0, {0xB3, 7, 104});
+    cello.raw(0, {0xB3, 7, 127});
     cello.raw(0, {0xB3, 91, 40});
     harp.raw(0, {0xC4, 6});
-    harp.raw(0, {0xB4, 7, 70});
+    harp.raw(0, {0xB4, 7, 88});
     harp.raw(0, {0xB4, 10, 52});
     for (int c = 0; c < CYCLES; ++c)
         for (int i = 0; i < 8; ++i) {

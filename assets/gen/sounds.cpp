@@ -38,7 +38,11 @@ struct LowPass {
     }
 };
 
-// Scales the sound so that its loudest sample reaches `peak`.
+// Scales the sound so that its loudest sample reaches `peak`. The peaks
+// set the mix: the kit plays effects at their files' level, over the game's
+// tune at its volume 20 (about -20.5 LUFS). None goes above 0.7 (-3 dBFS);
+// the word chime, the crusher and the losing tune sit about 4 LU over the
+// music, the bomb 6, the crusher's landing 2 and the click 4 under.
 void normalise(std::vector<float>& s, float peak)
 {
     float m = 0;
@@ -71,23 +75,26 @@ std::vector<float> click()
     return s;
 }
 
+// A sharp crack and a falling thump at once, then a roar that dies away
+// over a low rumble: the bang comes first and loudest.
 std::vector<float> bomb()
 {
     auto s = silence(1.6f);
     Rng rng(2);
-    LowPass a, b, c;
+    LowPass hp, roar1, roar2, low;
     float phase = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = float(i) / WAV_RATE;
         const float n = rng.range(-1, 1);
-        const float crack = std::exp(-t * 30.0f) * a.step(n, 5000);
-        const float roar = std::exp(-t * 3.2f) * b.step(c.step(n, 900), 500) * 3.0f;
-        phase += 2 * PI * (70.0f * std::exp(-t * 2.0f) + 28.0f) / WAV_RATE;
-        const float boom = std::exp(-t * 4.0f) * std::sin(phase) * 0.8f;
-        s[i] = crack * 0.8f + roar + boom;
+        const float crack = std::min(1.0f, t / 0.002f) * std::exp(-t * 50.0f) * (n - hp.step(n, 1500));
+        phase += 2 * PI * (45.0f + 120.0f * std::exp(-t * 28.0f)) / WAV_RATE;
+        const float thump = std::min(1.0f, t / 0.003f) * std::exp(-t * 8.0f) * std::sin(phase);
+        const float roar = std::exp(-t * 3.4f) * roar2.step(roar1.step(n, 2200), 1100) * 2.6f;
+        const float rumble = std::exp(-t * 2.4f) * low.step(n, 150) * 4.0f;
+        s[i] = 1.8f * crack + 0.9f * thump + roar + rumble;
     }
-    normalise(s, 0.9f);
-    edges(s, 0.5f, 80);
+    normalise(s, 0.7f);
+    edges(s, 0.3f, 80);
     return s;
 }
 
@@ -107,7 +114,7 @@ std::vector<float> crushit()
         s[i] = env * (0.45f * std::sin(ph1) + 0.25f * std::sin(ph2) + 0.2f * (std::sin(ph1) > 0 ? 1.0f : -1.0f) +
                       0.9f * grind * (0.6f + 0.4f * std::sin(2 * PI * 23 * t)));
     }
-    normalise(s, 0.75f);
+    normalise(s, 0.34f);
     edges(s, 2, 60);
     return s;
 }
@@ -126,7 +133,7 @@ std::vector<float> crushed()
         const float rattle = std::exp(-t * 9.0f) * b.step(rng.range(-1, 1), 3000) * 0.25f;
         s[i] = thud + hit + rattle;
     }
-    normalise(s, 0.92f);
+    normalise(s, 0.7f);
     edges(s, 0.5f, 60);
     return s;
 }
@@ -143,7 +150,7 @@ std::vector<float> whee()
         const float env = std::min(1.0f, t * 40.0f) * (1.0f - u * u * 0.8f);
         s[i] = env * (0.7f * std::sin(phase) + 0.2f * std::sin(2 * phase) + 0.1f * std::sin(3 * phase));
     }
-    normalise(s, 0.7f);
+    normalise(s, 0.197f);
     edges(s, 3, 40);
     return s;
 }
@@ -170,7 +177,7 @@ std::vector<float> youlost()
             s.push_back(env * lp.step(saw, 300 + 2200 * open));
         }
     }
-    normalise(s, 0.8f);
+    normalise(s, 0.208f);
     edges(s, 2, 50);
     return s;
 }

@@ -111,11 +111,10 @@ TEST(AssetsSound, EffectsAreWavesThatTheKitLoads)
         EXPECT_GE(seconds, w.min_s) << w.name;
         EXPECT_LE(seconds, w.max_s) << w.name;
         EXPECT_GT(rate, 8000u);
-        // Loud enough to hear, never at full scale.
+        // Not silent; how loud each one plays is the mix's test.
         int peak = 0;
         for (size_t i = 44; i + 1 < b.size(); i += 2) peak = std::max(peak, std::abs(int(int16_t(le16(&b[i])))));
-        EXPECT_GT(peak, 16000) << w.name;
-        EXPECT_LT(peak, 32767) << w.name;
+        EXPECT_GT(peak, 3277) << w.name; // -20 dBFS
 
         uint32_t len = 0;
         const std::string path = (DATA / w.name).string();
