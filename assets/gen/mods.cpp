@@ -1,6 +1,7 @@
-// The launcher's three modules: the introduction (A minor, about 46 s),
-// the closing and menu piece (C major, about 69 s) and a five-second
-// fanfare before a game. Channels: 0 bass, 1 pad, 2 melody, 3 drums.
+// The launcher's three modules: the introduction (A minor, its last chord
+// dying away by 44 s), the closing and menu piece (C major, about 69 s) and
+// a fanfare of 4.3 s before a game. Channels: 0 bass, 1 pad, 2 melody,
+// 3 drums. At the default speed and tempo a row lasts 0.12 s.
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -299,14 +300,13 @@ private:
 constexpr int BAR = 16;
 constexpr int PAT = 64;
 
-// A slow fade of the three tuned channels: a fine volume slide (EBx) of
-// one step a row, so that the last chord dies away over two bars.
-void fade(Song& s, int from, int to)
+// The last chord dying away: the three tuned channels slide down by 5 a
+// row (one a tick) from `from` and are silent from `to`.
+void die_away(Song& s, int from, int to)
 {
-    for (int r = from; r < to; ++r) {
-        s.fx(r, 0, 0xE, 0xB1);
-        s.fx(r, 1, 0xE, 0xB1);
-        s.fx(r, 2, 0xE, 0xB1);
+    for (int ch = 0; ch < 3; ++ch) {
+        for (int r = from; r < to; ++r) s.fx(r, ch, 0xA, 0x01);
+        s.fx(to, ch, 0xC, 0);
     }
 }
 
@@ -338,7 +338,8 @@ std::vector<uint8_t> intro_mod()
     s.bass(4 * PAT, {"F", "G", "E", "A"}, true, 54);
     for (int b = 0; b < 4; ++b) s.drums(4 * PAT + b * BAR, b == 3 ? 2 : 1);
     s.line(4 * PAT, 2, LEAD, "A5/4 C6/4 F6/8  B5/4 D6/4 G6/8  E6/4 B5/4 G5/8  A5/4 C6/4 E6/4 A6/4");
-    // Pattern 5: the landing, fading out.
+    // Pattern 5: the landing on A minor at 42.24 s, while the title shows;
+    // the chord and the crash have died away by 43.7 s.
     const int e = 5 * PAT;
     s.chords(e, {"F", "G", "Am"}, BAR, 36);
     s.bass(e, {"F", "G"}, false, 50);
@@ -346,8 +347,13 @@ std::vector<uint8_t> intro_mod()
     s.drums(e, 1);
     s.drums(e + BAR, 2);
     s.note(e + 2 * BAR, 3, CRASH, 0);
-    s.line(e, 2, LEAD, "F6/8 E6/8  D6/8 B5/8  A5/32");
-    fade(s, e + 2 * BAR + 1, e + PAT);
+    s.line(e, 2, LEAD, "F6/8 E6/8  D6/8 B5/8  A5/12");
+    die_away(s, e + 2 * BAR + 2, e + 2 * BAR + 12);
+    // Then silence to 49.68 s. The launcher sets the menu piece going at
+    // 44.65 s after this one started; the piece must not end before that,
+    // or its chain would start the menu piece first and the restart cut it
+    // short. The silence leaves room for an output clock up to 10 % fast.
+    s.fx(6 * PAT + 29, 3, 0xD, 0);
     return s.bytes();
 }
 
@@ -393,28 +399,32 @@ std::vector<uint8_t> menu_mod()
     s.drums(e + BAR, 2);
     s.note(e + 2 * BAR, 3, CRASH, 0);
     s.line(e, 2, LEAD, "C6/16 D6/16 E6/32");
-    fade(s, e + 2 * BAR + 1, e + PAT);
+    for (int ch = 0; ch < 3; ++ch) // a slow fade over the last two bars
+        for (int r = e + 2 * BAR + 1; r < e + PAT; ++r) s.fx(r, ch, 0xE, 0xB1);
     return s.bytes();
 }
 
 std::vector<uint8_t> fanfare_mod()
 {
+    // Played while the menu fades out before a game (2.7 s) and the blank
+    // pause after it (2 s): the held chord has died away at 4.3 s. The
+    // launcher lets this piece repeat, so it goes on in silence to 5.4 s:
+    // it never starts again before the sound is shut down.
     Song s("quillax fanfare");
-    s.line(0, 0, BRASS, "G4/2 G4/2 G4/2 C5/6 E5/2 D5/2 E5/2 G5/24");
-    s.line(0, 1, BRASS, "E4/2 E4/2 E4/2 G4/6 C5/2 B4/2 C5/2 E5/24");
-    s.line(0, 2, BASS, "C3/6 G2/6 E2/6 C3/24", 56);
+    s.line(0, 0, BRASS, "G4/2 G4/2 G4/2 C5/6 E5/2 D5/2 E5/2 G5/18");
+    s.line(0, 1, BRASS, "E4/2 E4/2 E4/2 G4/6 C5/2 B4/2 C5/2 E5/18");
+    s.line(0, 2, BASS, "C3/6 G2/6 E2/6 C3/18", 56);
     for (int r = 0; r < 6; ++r) s.note(r, 3, SNARE, 0, 24 + 6 * r);
     s.note(6, 3, KICK, 0);
     s.note(12, 3, SNARE, 0);
     s.note(14, 3, SNARE, 0);
     s.note(16, 3, SNARE, 0);
     s.note(18, 3, CRASH, 0);
-    for (int r = 26; r < 42; ++r) s.fx(r, 0, 0x4, 0x34); // vibrato on the held note
-    for (int r = 32; r < 42; ++r) {
-        s.fx(r, 1, 0xA, 0x03);
-        s.fx(r, 2, 0xA, 0x03);
-    }
-    s.fx(41, 3, 0xD, 0x00); // the piece ends after row 41: five seconds
+    // Vibrato on the held note, kept going while it dies away (6xy).
+    for (int r = 22; r < 24; ++r) s.fx(r, 0, 0x4, 0x34);
+    die_away(s, 24, 35);
+    for (int r = 24; r < 35; ++r) s.fx(r, 0, 0x6, 0x01);
+    s.fx(44, 3, 0xD, 0x00); // the piece ends after row 44: 5.4 s
     return s.bytes();
 }
 
