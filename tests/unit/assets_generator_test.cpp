@@ -1,4 +1,5 @@
-// The data generator gives byte-identical files on every run.
+// The data generator gives byte-identical files on every run: the data, and
+// the icons.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,11 +19,13 @@ namespace fs = std::filesystem;
 // The generator sits beside the data folder, in the build's tools/.
 const fs::path GENERATOR = fs::path(QLX_DATA_DIR).parent_path() / "tools" / "qlxgen";
 
+// Data into out/data and icons into out/icons, without previews.
 int run_generator(const fs::path& out)
 {
+    const std::string data = out / "data", icons = out / "icons";
     const pid_t pid = fork();
     if (pid == 0) {
-        execl(GENERATOR.c_str(), GENERATOR.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        execl(GENERATOR.c_str(), GENERATOR.c_str(), data.c_str(), "", icons.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -30,12 +33,15 @@ int run_generator(const fs::path& out)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Every file under dir by its path inside it.
 std::map<std::string, std::vector<char>> contents(const fs::path& dir)
 {
     std::map<std::string, std::vector<char>> files;
-    for (const auto& e : fs::directory_iterator(dir)) {
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
         std::ifstream f(e.path(), std::ios::binary);
-        files[e.path().filename().string()] = {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+        files[fs::relative(e.path(), dir).string()] = {std::istreambuf_iterator<char>(f),
+                                                       std::istreambuf_iterator<char>()};
     }
     return files;
 }
@@ -47,7 +53,7 @@ TEST(AssetsGenerator, TwoRunsGiveIdenticalFiles)
     fs::remove_all(base);
     ASSERT_EQ(run_generator(base / "a"), 0);
     ASSERT_EQ(run_generator(base / "b"), 0);
-    const auto a = contents(base / "a"), b = contents(base / "b");
+    const auto a = contents(base / "a" / "data"), b = contents(base / "b" / "data");
     EXPECT_GT(a.size(), 80u);
     ASSERT_EQ(a.size(), b.size());
     for (const auto& [name, bytes] : a) {
@@ -55,6 +61,9 @@ TEST(AssetsGenerator, TwoRunsGiveIdenticalFiles)
         ASSERT_NE(it, b.end()) << name;
         EXPECT_TRUE(bytes == it->second) << name << " differs between runs";
     }
+    const auto ia = contents(base / "a" / "icons"), ib = contents(base / "b" / "icons");
+    EXPECT_EQ(ia.size(), 7u) << "six PNG sizes and the SVG";
+    EXPECT_TRUE(ia == ib) << "the icons differ between runs";
     // The build's own data came from the same generator.
     for (const auto& [name, bytes] : a) {
         std::ifstream f(fs::path(QLX_DATA_DIR) / name, std::ios::binary);
