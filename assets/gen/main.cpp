@@ -1,7 +1,8 @@
 // qlxgen: writes every data file of the game into a folder.
 //   qlxgen DATA_DIR [PREVIEW_DIR [ICON_DIR]]
 // With a preview folder it also writes PNG pictures of the artwork there,
-// with an icon folder the desktop icons (ICON_DIR/hicolor/...).
+// with an icon folder the desktop icons (ICON_DIR/hicolor/...); an empty
+// PREVIEW_DIR writes no previews.
 #include <cstdio>
 #include <exception>
 
