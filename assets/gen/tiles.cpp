@@ -209,9 +209,8 @@ TileLayout tile_layout(Fonts& f, int image)
     // Every letter at the size at which an H fills the letters' rows; only a
     // letter that does not fit there (a tail, a hook below the line) is
     // drawn smaller.
-    static int size = 0;
-    if (size == 0)
-        for (size = 30; size > 12 && centred_letter(f, 'H', size).m.w == 0;) --size;
+    int size = 30;
+    while (size > 12 && centred_letter(f, 'H', size).m.w == 0) --size;
     for (int px = size; px > 12; --px) {
         Placed p = centred_letter(f, char('A' + image), px);
         if (p.m.w == 0) continue;
