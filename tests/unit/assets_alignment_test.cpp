@@ -252,7 +252,8 @@ TEST(AssetsAlignment, HelpTableOfLetterValuesStandsInColumns)
         int letter_mid, letter_end, value_start, value_end;
     };
     std::vector<std::vector<Entry>> table;
-    for (const auto& [y0, y1] : lines) {
+    for (const auto& line : lines) {
+        const int y0 = line.first, y1 = line.second;
         std::vector<Entry> row;
         int x = 330;
         while (x <= 622) {
