@@ -1,20 +1,22 @@
 #!/bin/sh
-# The driving script run with stand-in programs that exit with chosen codes:
-# the order of the calls, their arguments and the player folder.
+# The driving script, as the build writes it into bin/, run with stand-in
+# programs that exit with chosen codes: the order of the calls, their
+# arguments and the player folder. (Where each layout finds its programs and
+# data is layout_check.sh's.)
 set -u
 script="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail=0
+. "$(dirname "$0")/../support/check.sh"
 
-# A fake install: bin/ with the script and stand-ins, share/quillax/ with data.
+# A build tree: bin/ with the script and stand-ins, data/ beside it.
 setup() {
     rm -rf "$work/root" "$work/home"
-    mkdir -p "$work/root/bin" "$work/root/share/quillax" "$work/home"
+    mkdir -p "$work/root/bin" "$work/root/data" "$work/home"
     cp "$script" "$work/root/bin/quillax"
-    printf '0 0 1\r\n' > "$work/root/share/quillax/quillax.cfg"
-    printf 'shipped' > "$work/root/share/quillax/high.dat"
-    printf 'pic' > "$work/root/share/quillax/main.pic"
+    printf '0 0 1\r\n' > "$work/root/data/quillax.cfg"
+    printf 'shipped' > "$work/root/data/high.dat"
+    printf 'pic' > "$work/root/data/main.pic"
     for p in QLXINTRO QLXPLAY QLXCRED; do
         cat > "$work/root/bin/$p" <<STUB
 #!/bin/sh
@@ -34,12 +36,6 @@ STUB
 run() {
     XDG_DATA_HOME="$work/home" "$work/root/bin/quillax" > /dev/null 2>&1
     echo $?
-}
-
-check() {  # description, expected, actual
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; fail=1
-    fi
 }
 
 player="$work/home/quillax"
@@ -84,16 +80,14 @@ printf '5\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXPLAY"
 check "game closed" 0 "$(run)"
 check "game closed: no return to the launcher" 2 "$(wc -l < "$work/log" | tr -d ' ')"
 
-# From a build tree (bin/ beside data/), with XDG_DATA_HOME unset: the player
-# folder is ~/.local/share/quillax.
+# With XDG_DATA_HOME unset, the player folder is ~/.local/share/quillax.
 setup
-mv "$work/root/share/quillax" "$work/root/data"
 printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
 code=$(env -u XDG_DATA_HOME HOME="$work/home" "$work/root/bin/quillax" > /dev/null 2>&1; echo $?)
 dpath=$(cd "$work/home/.local/share/quillax" 2>/dev/null && pwd -P)
-check "build tree exit code" 0 "$code"
-check "build tree: default player folder" "QLXINTRO ff $dpath" "$(head -n 1 "$work/log")"
-check "build tree: data linked" "$(cd "$work/root/data" && pwd -P)/main.pic" "$(readlink "$dpath/main.pic")"
+check "XDG_DATA_HOME unset: exit code" 0 "$code"
+check "XDG_DATA_HOME unset: default player folder" "QLXINTRO ff $dpath" "$(head -n 1 "$work/log")"
+check "XDG_DATA_HOME unset: data linked" "$(cd "$work/root/data" && pwd -P)/main.pic" "$(readlink "$dpath/main.pic")"
 
 [ $fail -eq 0 ] && echo "all script checks passed"
 exit $fail
