@@ -37,7 +37,7 @@ dpkg-deb -x "$deb" "$root"
 for f in usr/share/applications/quillax.desktop \
          usr/share/metainfo/org.quillax.quillax.metainfo.xml \
          usr/share/man/man6/quillax.6.gz \
-         usr/share/icons/hicolor/48x48/apps/quillax.png \
+         $(sh "$here/icons.sh" usr/share/icons) \
          usr/share/doc/quillax/copyright usr/share/doc/quillax/changelog.gz; do
     check "in the package: $f" yes "$([ -f "$root/$f" ] && echo yes || echo no)"
 done
