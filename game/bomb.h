@@ -3,7 +3,7 @@
 #include <cstdint>
 namespace qlx {
 extern int32_t filepos[25];
-// move_letter(4, piece) while bombflag is 1: drops the bomb and explodes it;
+// move_letter(MOVE_DOWN, piece) while bombflag is 1: drops the bomb and explodes it;
 // a bomb that already lies in its cell (brought to rest by its sinking after
 // sideways moves) explodes where it lies. Always LANDED.
 int drop_bomb(uint8_t piece);

@@ -8,16 +8,13 @@
 #include "game/state.h"
 #include "game/vatint.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/keycodes.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sound/sound.h"
 
 namespace qlx {
 
 namespace {
-
-constexpr int16_t KEY_ENTER = 28;
-constexpr int16_t KEY_PAD_DOWN = 80;
-constexpr int16_t KEY_DOWN = 131;
 
 bool down_held() { return IsKeyReallyPressed(KEY_DOWN) || IsKeyReallyPressed(KEY_PAD_DOWN); }
 

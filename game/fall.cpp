@@ -9,6 +9,7 @@
 #include "game/letters.h"
 #include "game/state.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/keycodes.h"
 #include "platform/fortify/fortify.h"
 
 namespace qlx {
@@ -18,10 +19,6 @@ const int16_t timelimit[10] = {50, 47, 39, 31, 23, 18, 15, 10, 5, 1};
 int16_t fall_interval(int16_t level) { return (level >= 0 && level < 10) ? timelimit[level] : 1; }
 
 namespace {
-
-constexpr int16_t KEY_ESC = 1, KEY_ENTER = 28, KEY_F1 = 59, KEY_F2 = 60, KEY_F3 = 61;
-constexpr int16_t KEY_PADLEFT = 75, KEY_PADRIGHT = 77, KEY_PADDOWN = 80;
-constexpr int16_t KEY_LEFT = 128, KEY_RIGHT = 129, KEY_DOWN = 131;
 
 bool aligned() { return pixelrow % 40 == 0; }
 
@@ -60,16 +57,16 @@ int move_loop(uint8_t piece)
             }
         }
 
-        int16_t direction = 0;
+        int16_t direction = MOVE_NONE;
         if (IsKeyReallyPressed(KEY_F1)) helpscreen();
         if (IsKeyReallyPressed(KEY_F2)) switchsound();
         if (IsKeyReallyPressed(KEY_F3)) switchmusic();
-        if (IsKeyReallyPressed(KEY_LEFT) || IsKeyReallyPressed(KEY_PADLEFT)) direction = 2;
-        if (IsKeyReallyPressed(KEY_RIGHT) || IsKeyReallyPressed(KEY_PADRIGHT)) direction = 3;
-        if (IsKeyReallyPressed(KEY_DOWN) || IsKeyReallyPressed(KEY_PADDOWN)) direction = 4;
+        if (IsKeyReallyPressed(KEY_LEFT) || IsKeyReallyPressed(KEY_PAD_LEFT)) direction = MOVE_LEFT;
+        if (IsKeyReallyPressed(KEY_RIGHT) || IsKeyReallyPressed(KEY_PAD_RIGHT)) direction = MOVE_RIGHT;
+        if (IsKeyReallyPressed(KEY_DOWN) || IsKeyReallyPressed(KEY_PAD_DOWN)) direction = MOVE_DOWN;
 
         if (bomb_resting) {
-            if (direction == 4) return drop_bomb(piece);
+            if (direction == MOVE_DOWN) return drop_bomb(piece);
             continue;
         }
 
@@ -107,15 +104,15 @@ int move_letter(int16_t direction, uint8_t piece)
     int16_t tempcol = col;
     int16_t temppixelcol = pixelcol;
 
-    if (bombflag == 1 && direction == 4) return drop_bomb(piece);
+    if (bombflag == 1 && direction == MOVE_DOWN) return drop_bomb(piece);
 
-    if (direction == 2) {
+    if (direction == MOVE_LEFT) {
         if (col > 1 && aligned() && pit[col - 2][row - 1] == 0 && pit[col - 2][row] == 0) step_aside(-1);
         if (col > 1 && !aligned() && pit[col - 2][row] == 0) step_aside(-1);
-    } else if (direction == 3) {
+    } else if (direction == MOVE_RIGHT) {
         if (col < 10 && aligned() && pit[col][row - 1] == 0 && pit[col][row] == 0) step_aside(1);
         if (col < 10 && !aligned() && pit[col][row] == 0) step_aside(1);
-    } else if (direction == 4) {
+    } else if (direction == MOVE_DOWN) {
         int landed = drop_letter3(piece);
         if (++downs == 16) {
             playerscore += 1;

@@ -9,6 +9,7 @@
 #include "game/keyb.h"
 #include "game/state.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/keycodes.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
@@ -20,9 +21,6 @@ int16_t patternrotation = 1;
 
 namespace {
 
-constexpr int16_t KEY_ENTER = 28;
-constexpr int16_t KEY_F2 = 60;
-constexpr int16_t KEY_F3 = 61;
 constexpr char SAVED_SCREEN[] = "temp.swp";
 
 // Larger than any picture the graphics kit accepts.

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/keycodes.h"
 
 namespace qlx {
 
@@ -28,22 +29,11 @@ namespace {
 // Bells asked for by the handler while the ring was full, not yet sounded.
 volatile uint8_t KeyBellPending;
 
-constexpr int KEY_DATA_PORT = 0x60;
-constexpr int KEY_CTRL_PORT = 0x61;
+constexpr int KEYBOARD_DATA_PORT = 0x60;
+constexpr int SYSTEM_CONTROL_PORT = 0x61;
 constexpr int PIC_PORT = 0x20;
 constexpr uint8_t PIC_EOI = 0x20;
 constexpr int RING_SIZE = 32;
-
-struct ExtendedKey {
-    uint8_t byte;
-    uint8_t code;
-};
-
-// The keys announced with a prefix byte; 0 means "ignore the byte".
-constexpr ExtendedKey extended_keys[] = {
-    {0x1C, 119}, {0x1D, 120}, {0x2A, 0},   {0x35, 122}, {0x37, 121}, {0x38, 123}, {0x45, 124}, {0x47, 125}, {0x48, 126},
-    {0x49, 127}, {0x4B, 128}, {0x4D, 129}, {0x4F, 130}, {0x50, 131}, {0x51, 132}, {0x52, 133}, {0x53, 134},
-};
 
 constexpr int SCAN_TABLE_SIZE = 134;
 using ScanTable = std::array<uint8_t, SCAN_TABLE_SIZE>;
@@ -101,14 +91,14 @@ void key_down(int code, bool types)
     KeyStatus[code] = 1;
     WasPressed[code] = 1;
     if (!types) return;
-    if (KeyStatus[29] || KeyStatus[120] || KeyStatus[56] || KeyStatus[123]) return;
+    if (KeyStatus[KEY_LCTRL] || KeyStatus[KEY_RCTRL] || KeyStatus[KEY_LALT] || KeyStatus[KEY_RALT]) return;
     const int16_t head = KeyHeadIdx;
     const int16_t next = static_cast<int16_t>((head + 1) % RING_SIZE);
     if (next == KeyTailIdx) {
         if (KeyBellPending != 0xFF) __atomic_fetch_add(&KeyBellPending, static_cast<uint8_t>(1), __ATOMIC_SEQ_CST);
         return;
     }
-    const bool shift = KeyStatus[42] || KeyStatus[54];
+    const bool shift = KeyStatus[KEY_LSHIFT] || KeyStatus[KEY_RSHIFT];
     const ScanTable& table = shift ? ShiftScan2ASC : Scan2ASC;
     const uint8_t ch = code < SCAN_TABLE_SIZE ? table[code] : 0;
     if (ch == 0) return;
@@ -121,14 +111,8 @@ void handle_byte(uint8_t byte)
     if (KeyCount != 0) {
         const int16_t left = static_cast<int16_t>(KeyCount - 1);
         KeyCount = left;
-        if (left != 0) return; // first byte after E1h
-        int code = byte & 0x7F;
-        for (const ExtendedKey& k : extended_keys) {
-            if (k.byte == code) {
-                code = k.code;
-                break;
-            }
-        }
+        if (left != 0) return;                    // first byte after E1h
+        const int code = extended_key_code(byte); // through the extended-key table
         if (code == 0) return;
         if (byte & 0x80)
             KeyStatus[code] = 0;
@@ -156,10 +140,10 @@ void handle_byte(uint8_t byte)
 
 void KeyBdHandler()
 {
-    const uint8_t byte = dos::inportb(KEY_DATA_PORT);
-    const uint8_t ctrl = dos::inportb(KEY_CTRL_PORT);
-    dos::outportb(KEY_CTRL_PORT, static_cast<uint8_t>(ctrl | 0x80));
-    dos::outportb(KEY_CTRL_PORT, static_cast<uint8_t>(ctrl & 0x7F));
+    const uint8_t byte = dos::inportb(KEYBOARD_DATA_PORT);
+    const uint8_t ctrl = dos::inportb(SYSTEM_CONTROL_PORT);
+    dos::outportb(SYSTEM_CONTROL_PORT, static_cast<uint8_t>(ctrl | 0x80));
+    dos::outportb(SYSTEM_CONTROL_PORT, static_cast<uint8_t>(ctrl & 0x7F));
     handle_byte(byte);
     dos::outportb(PIC_PORT, PIC_EOI);
 }

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/keycodes.h"
 
 namespace qlx {
-constexpr int NUM_KEYS = 135;
+constexpr int NUM_KEYS = KEY_CODES; // key codes 0..134 (platform/dos/keycodes.h)
 extern volatile uint8_t KeyStatus[NUM_KEYS];
 extern volatile uint8_t WasPressed[NUM_KEYS];
 extern volatile uint8_t KeyBuffer[32];

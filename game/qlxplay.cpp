@@ -18,6 +18,7 @@
 #include "game/vatint.h"
 #include "game/video.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/keycodes.h"
 #include "platform/fortify/fortify.h"
 #include "platform/sound/sound.h"
 #include "settings/settings.h"
@@ -40,8 +41,6 @@ const int16_t bonustable[3][10] = {
 int16_t event_interval(int16_t level) { return (level >= 0 && level < 10) ? timebonus[level] : 9; }
 
 namespace {
-
-constexpr int16_t KEY_PADDOWN = 80, KEY_DOWN = 131;
 
 [[noreturn]] void memory_fatal(const char* message)
 {
@@ -100,7 +99,7 @@ void event_cycle()
         blkget(40, 40, 79, 79, crusherbackground);
         if (askabort("bombques.pic") == 1) {
             while (ReadNextChar() != 0) {}
-            while (IsKeyReallyPressed(KEY_DOWN) || IsKeyReallyPressed(KEY_PADDOWN)) {}
+            while (IsKeyReallyPressed(KEY_DOWN) || IsKeyReallyPressed(KEY_PAD_DOWN)) {}
             ch = '\\';
             bombflag = 1;
         } else {

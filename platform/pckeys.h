@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/backend.h"
+#include "platform/dos/keycodes.h"
+
 namespace plat {
 
 // Make codes of the keys named in code (set 1; E0h-prefixed keys as
@@ -82,5 +85,18 @@ struct ConsoleKey {
     int extended;
 };
 ConsoleKey console_key_us(int pckey, bool shift, bool ctrl);
+
+// The key code by which the game's keyboard driver reports pckey (see
+// platform/dos/keycodes.h): an ordinary key's make code, a prefixed key's
+// code from EXTENDED_KEYS, Pause 124, Print Screen 121.
+constexpr int16_t keycode_for(int pckey)
+{
+    if (pckey == PCKEY_PAUSE) return KEY_PAUSE;
+    if (pckey == PCKEY_PRINTSCREEN) return KEY_PRINTSCREEN;
+    if (pckey & pc::EXT) return extended_key_code(static_cast<uint8_t>(pckey & 0x7F));
+    return static_cast<int16_t>(pckey & 0x7F);
+}
+static_assert(keycode_for(pc::LEFT) == KEY_LEFT && keycode_for(pc::RIGHT) == KEY_RIGHT &&
+              keycode_for(pc::DOWN) == KEY_DOWN && keycode_for(pc::KP_2) == KEY_PAD_DOWN);
 
 } // namespace plat

@@ -18,6 +18,7 @@
 #include "platform/dos/dos.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
+#include "platform/pckeys.h"
 #include "platform/sound/sound.h"
 #include "tests/support/program_runner.h"
 #include "tests/unit/sound_fixtures.h"
@@ -26,7 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int ESC = 0x01, DOWN = 0x150, SPACE = 0x39;
+using plat::pc::DOWN;
+using plat::pc::ESC;
+using plat::pc::SPACE;
 
 // What the game held when it ended.
 struct Snapshot {

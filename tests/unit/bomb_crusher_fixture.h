@@ -23,6 +23,7 @@
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
+#include "platform/pckeys.h"
 #include "tests/support/program_runner.h"
 
 namespace gdtest {
@@ -35,13 +36,9 @@ constexpr uint8_t MIXED = 255;   // what look() gives for a cell of several colo
 inline uint8_t letter_colour(uint8_t code) { return static_cast<uint8_t>(100 + (code - 'A')); }
 inline uint8_t frame_colour(int k) { return static_cast<uint8_t>(200 + k); }
 
-// PC key numbers for the headless script.
-constexpr int PK_ENTER = 0x1C;
-constexpr int PK_PAD_DOWN = 0x50;
-constexpr int PK_DOWN = 0x150;
-constexpr int PK_F2 = 0x3C;
-constexpr int PK_F3 = 0x3D;
-constexpr int PK_MARK = 0x44; // F10: types nothing, and nothing asks about it
+// A key for marking moments in the headless script: F10 types nothing, and
+// nothing asks about it.
+constexpr int MARK_KEY = plat::pc::F10;
 
 inline std::vector<uint8_t> solid_block(uint8_t colour)
 {
@@ -103,7 +100,7 @@ public:
         done() = false;
         previous() = dos::getvect(9);
         dos::setvect(9, &handler);
-        for (uint64_t t = from_ms; t < to_ms; t += step_ms) headless::key_press(PK_MARK, t, step_ms / 2);
+        for (uint64_t t = from_ms; t < to_ms; t += step_ms) headless::key_press(MARK_KEY, t, step_ms / 2);
     }
     static bool done_flag() { return done(); }
     static void stop()

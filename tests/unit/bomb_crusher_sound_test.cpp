@@ -118,7 +118,7 @@ TEST_F(Effects, CrusherSoundsAsItComesDownAndAsItPresses)
     write_picture("crusher.pic", 400, 40, 90);
     SetGameKeys();
     stack(3, "ABC");
-    headless::key_press(PK_DOWN, 100, 50);
+    headless::key_press(plat::pc::DOWN, 100, 50);
 
     crusher();
     dos::delay(400);
@@ -142,7 +142,7 @@ TEST_F(Effects, CrusherIsSilentWithEffectsOff)
     write_picture("crusher.pic", 400, 40, 90);
     SetGameKeys();
     nsound = 1;
-    headless::key_press(PK_DOWN, 100, 50);
+    headless::key_press(plat::pc::DOWN, 100, 50);
 
     crusher();
     dos::delay(400);

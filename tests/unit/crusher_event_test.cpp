@@ -71,27 +71,27 @@ TEST_F(Event, AskabortAnswers)
         uint64_t no_picture_until_ms;
     };
     const Case cases[] = {
-        {"Down accepts", [] { headless::key_press(PK_DOWN, 100, 50); }, 1, 100, 0},
-        {"keypad Down accepts", [] { headless::key_press(PK_PAD_DOWN, 100, 50); }, 1, 100, 0},
-        {"Enter declines", [] { headless::key_press(PK_ENTER, 100, 50); }, -1, 100, 0},
+        {"Down accepts", [] { headless::key_press(plat::pc::DOWN, 100, 50); }, 1, 100, 0},
+        {"keypad Down accepts", [] { headless::key_press(plat::pc::KP_2, 100, 50); }, 1, 100, 0},
+        {"Enter declines", [] { headless::key_press(plat::pc::ENTER, 100, 50); }, -1, 100, 0},
         {"Down and Enter together decline",
          [] {
-             headless::key_down(PK_DOWN, 100);
-             headless::key_down(PK_ENTER, 100);
+             headless::key_down(plat::pc::DOWN, 100);
+             headless::key_down(plat::pc::ENTER, 100);
          },
          -1, 100, 0},
         {"a Down still held waits for its release and a new press",
          [] {
-             headless::key_down(PK_DOWN, 0);
-             headless::key_up(PK_DOWN, 300);
-             headless::key_press(PK_DOWN, 500, 50);
+             headless::key_down(plat::pc::DOWN, 0);
+             headless::key_up(plat::pc::DOWN, 300);
+             headless::key_press(plat::pc::DOWN, 500, 50);
          },
          1, 500, 300},
         {"a keypad Down still held, then Enter",
          [] {
-             headless::key_down(PK_PAD_DOWN, 0);
-             headless::key_up(PK_PAD_DOWN, 300);
-             headless::key_press(PK_ENTER, 400, 50);
+             headless::key_down(plat::pc::KP_2, 0);
+             headless::key_up(plat::pc::KP_2, 300);
+             headless::key_press(plat::pc::ENTER, 400, 50);
          },
          -1, 400, 300},
     };
@@ -121,7 +121,7 @@ TEST_F(Event, DeclinedCrusherLeavesThePit)
     stack(2, "ABCD");
     stack(7, "EF");
     startbonus = 3;
-    headless::key_press(PK_ENTER, 100, 50);
+    headless::key_press(plat::pc::ENTER, 100, 50);
     watch(400);
 
     crusher();
@@ -170,7 +170,7 @@ TEST_F(Event, CrushPressesThePitDownOneRow)
         for (const auto& [c, letters] : t.stacks) stack(c, letters);
         drwfillbox(SET, BELOW_PIT, 40, 440, 439, 479);
         startbonus = 3;
-        headless::key_press(PK_DOWN, 100, 50);
+        headless::key_press(plat::pc::DOWN, 100, 50);
         watch(2000);
 
         crusher();

@@ -3,13 +3,15 @@
 #include "game_state_board.h"
 
 #include "platform/dos/dos.h"
+#include "platform/pckeys.h"
 
 namespace {
 
 using namespace qlx;
 using board::Board;
 
-constexpr int DOWN = 0x150, ENTER = 0x1C;
+using plat::pc::DOWN;
+using plat::pc::ENTER;
 
 TEST(EventIntervals, TablesBySettingAndLevel)
 {

@@ -7,13 +7,19 @@
 
 #include "game/fall.h"
 #include "game/landing.h"
+#include "platform/pckeys.h"
 
 namespace {
 
 using namespace qlx;
 using board::Board;
 
-constexpr int ESC = 0x01, ENTER = 0x1C, LEFT = 0x14B, RIGHT = 0x14D, DOWN = 0x150, PAD_LEFT = 0x4B;
+using plat::pc::DOWN;
+using plat::pc::ENTER;
+using plat::pc::ESC;
+using plat::pc::LEFT;
+using plat::pc::RIGHT;
+constexpr int PAD_LEFT = plat::pc::KP_4;
 
 uint64_t t0() { return headless::now_ms(); }
 
@@ -25,14 +31,14 @@ TEST_F(Board, SidewaysMovesNeedTheNeighbouringCellsFree)
         int16_t direction;
         int expected_col;
     } const cases[] = {
-        {"aligned in row 4 beside a stack up to row 5", 5, 160, 2, 5},
-        {"one pixel higher, over rows 3 and 4", 5, 159, 2, 4},
-        {"aligned in row 3, rows 3 and 4 free", 5, 120, 2, 4},
-        {"overlapping rows 4 and 5", 5, 161, 2, 5},
-        {"right, nothing in the way", 5, 160, 3, 6},
-        {"left edge", 1, 200, 2, 1},
-        {"right edge", 10, 200, 3, 10},
-        {"no direction", 5, 200, 0, 5},
+        {"aligned in row 4 beside a stack up to row 5", 5, 160, MOVE_LEFT, 5},
+        {"one pixel higher, over rows 3 and 4", 5, 159, MOVE_LEFT, 4},
+        {"aligned in row 3, rows 3 and 4 free", 5, 120, MOVE_LEFT, 4},
+        {"overlapping rows 4 and 5", 5, 161, MOVE_LEFT, 5},
+        {"right, nothing in the way", 5, 160, MOVE_RIGHT, 6},
+        {"left edge", 1, 200, MOVE_LEFT, 1},
+        {"right edge", 10, 200, MOVE_RIGHT, 10},
+        {"no direction", 5, 200, MOVE_NONE, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -64,7 +70,7 @@ TEST_F(Board, FastFallGivesAPointEvery16Steps)
 {
     board::draw_piece('T');
     for (int i = 1; i <= 16; ++i) {
-        ASSERT_EQ(move_letter(4, 'T'), 0);
+        ASSERT_EQ(move_letter(MOVE_DOWN, 'T'), 0);
         EXPECT_EQ(downs, i % 16);
     }
     EXPECT_EQ(pixelrow, 40 + 16 * 8);
@@ -72,7 +78,7 @@ TEST_F(Board, FastFallGivesAPointEvery16Steps)
     // The step that lands the piece counts as well.
     downs = 15;
     board::put_piece_at(5, 392);
-    EXPECT_EQ(move_letter(4, 'T'), 5);
+    EXPECT_EQ(move_letter(MOVE_DOWN, 'T'), 5);
     EXPECT_EQ(pit[4][9], 'T');
     EXPECT_EQ(playerscore, 2u);
     EXPECT_EQ(downs, 0);

@@ -6,6 +6,7 @@
 #include "game/landing.h"
 #include "game/status.h"
 #include "platform/dos/dos.h"
+#include "platform/pckeys.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST_F(Board, RestingInRow3PlaysOnRestingInRow2EndsTheGame)
 
     // Now the column is full up to row 3: the next piece rests in row 2.
     // The game-over screen and the high-score list each wait for a key.
-    for (int i = 1; i <= 4; ++i) headless::key_press(0x39, headless::now_ms() + 1000 * i);
+    for (int i = 1; i <= 4; ++i) headless::key_press(plat::pc::SPACE, headless::now_ms() + 1000 * i);
     board::put_piece_at(5, 40);
     try {
         fall_until_landed('B', drop_letter);

@@ -89,8 +89,8 @@ TEST_F(Help, SoundSwitchTogglesOnceAndWaitsForRelease)
         SetUp();
         soundcard = t.card;
         nsound = t.before;
-        headless::key_down(PK_F2, 0);
-        headless::key_up(PK_F2, 800);
+        headless::key_down(plat::pc::F2, 0);
+        headless::key_up(plat::pc::F2, 800);
         dos::delay(10);
 
         switchsound();
@@ -104,8 +104,8 @@ TEST_F(Help, MusicSwitchTwiceStopsAndStartsAgain)
 {
     nmusic = 0;
     soundcard = 0; // the switch does not look at the card
-    headless::key_press(PK_F3, 0, 300);
-    headless::key_press(PK_F3, 500, 50);
+    headless::key_press(plat::pc::F3, 0, 300);
+    headless::key_press(plat::pc::F3, 500, 50);
     dos::delay(10);
     switchmusic();
     EXPECT_EQ(nmusic, 1);
@@ -140,9 +140,9 @@ TEST_F(Help, HelpScreenComesAndGoesWithEnter)
         const std::vector<uint8_t> before = screen_pixels();
 
         if (t.enter_held)
-            headless::key_down(PK_ENTER, 0);
+            headless::key_down(plat::pc::ENTER, 0);
         else
-            headless::key_press(PK_ENTER, 300, 50);
+            headless::key_press(plat::pc::ENTER, 300, 50);
         dos::delay(10);
         std::vector<uint8_t> shown;
         Watcher::start(

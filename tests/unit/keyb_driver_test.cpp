@@ -9,6 +9,7 @@
 #include "backend/headless/headless.h"
 #include "game/keyb.h"
 #include "platform/dos/keyboard.h"
+#include "platform/pckeys.h"
 #include "tests/support/program_runner.h"
 
 namespace {
@@ -49,9 +50,14 @@ TEST_F(Keyb, ExtendedKeysTranslateThroughTheTable)
         int16_t code;
     };
     const Case cases[] = {
-        {0x1C, 119}, {0x1D, 120}, {0x35, 122}, {0x37, 121}, {0x38, 123}, {0x47, 125},
-        {0x48, 126}, {0x49, 127}, {0x4B, 128}, {0x4D, 129}, {0x4F, 130}, {0x50, 131},
-        {0x51, 132}, {0x52, 133}, {0x53, 134}, {0x5B, 91}, // not in the table: its own low 7 bits
+        {0x1C, KEY_PAD_ENTER}, {0x1D, KEY_RCTRL},
+        {0x35, KEY_PAD_SLASH}, {0x37, KEY_PRINTSCREEN},
+        {0x38, KEY_RALT},      {0x47, KEY_HOME},
+        {0x48, KEY_UP},        {0x49, KEY_PAGEUP},
+        {0x4B, KEY_LEFT},      {0x4D, KEY_RIGHT},
+        {0x4F, KEY_END},       {0x50, KEY_DOWN},
+        {0x51, KEY_PAGEDOWN},  {0x52, KEY_INSERT},
+        {0x53, KEY_DELETE},    {0x5B, 91}, // not in the table: its own low 7 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -65,29 +71,80 @@ TEST_F(Keyb, ExtendedKeysTranslateThroughTheTable)
     // A prefixed key never types, keypad Enter and keypad / included; the
     // plain key of the same number is a different key.
     EXPECT_EQ(ReadNextChar(), 0);
-    EXPECT_EQ(HasKeyBeenTapped(28), 0);
-    EXPECT_EQ(HasKeyBeenTapped(75), 0);
+    EXPECT_EQ(HasKeyBeenTapped(KEY_ENTER), 0);
+    EXPECT_EQ(HasKeyBeenTapped(KEY_PAD_LEFT), 0);
+}
+
+TEST_F(Keyb, KeysAsTheBackendsNameThemArriveAsTheirKeyCodes)
+{
+    using namespace plat::pc;
+    struct Case {
+        int pckey;
+        int16_t code;
+    } const cases[] = {
+        {ESC, KEY_ESC},
+        {ENTER, KEY_ENTER},
+        {LCTRL, KEY_LCTRL},
+        {LSHIFT, KEY_LSHIFT},
+        {RSHIFT, KEY_RSHIFT},
+        {LALT, KEY_LALT},
+        {SPACE, KEY_SPACE},
+        {F1, KEY_F1},
+        {F2, KEY_F2},
+        {F3, KEY_F3},
+        {KP_4, KEY_PAD_LEFT},
+        {KP_6, KEY_PAD_RIGHT},
+        {KP_2, KEY_PAD_DOWN},
+        {KP_ENTER, KEY_PAD_ENTER},
+        {RCTRL, KEY_RCTRL},
+        {KP_SLASH, KEY_PAD_SLASH},
+        {RALT, KEY_RALT},
+        {HOME, KEY_HOME},
+        {UP, KEY_UP},
+        {PAGEUP, KEY_PAGEUP},
+        {LEFT, KEY_LEFT},
+        {RIGHT, KEY_RIGHT},
+        {END, KEY_END},
+        {DOWN, KEY_DOWN},
+        {PAGEDOWN, KEY_PAGEDOWN},
+        {INSERT, KEY_INSERT},
+        {DELETE, KEY_DELETE},
+        {plat::PCKEY_PRINTSCREEN, KEY_PRINTSCREEN},
+        {plat::PCKEY_PAUSE, KEY_PAUSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(plat::keycode_for(c.pckey), c.code);
+        headless::key_press(c.pckey, headless::now_ms(), 5);
+        const uint64_t released = headless::now_ms() + 10;
+        bool held = false;
+        while (headless::now_ms() < released)
+            if (IsKeyReallyPressed(c.code)) held = true;
+        EXPECT_EQ(held, c.pckey != plat::PCKEY_PAUSE); // Pause is released with its press
+        EXPECT_EQ(HasKeyBeenTapped(c.code), 1);
+        EXPECT_EQ(IsKeyReallyPressed(c.code), 0);
+    }
 }
 
 TEST_F(Keyb, PauseAndPrintScreenSequences)
 {
     feed({0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5});
-    EXPECT_EQ(IsKeyReallyPressed(124), 0);
-    EXPECT_EQ(HasKeyBeenTapped(124), 1);
-    EXPECT_EQ(HasKeyBeenTapped(29), 0); // the 1Dh after E1h is skipped
-    EXPECT_EQ(HasKeyBeenTapped(69), 0);
+    EXPECT_EQ(IsKeyReallyPressed(KEY_PAUSE), 0);
+    EXPECT_EQ(HasKeyBeenTapped(KEY_PAUSE), 1);
+    EXPECT_EQ(HasKeyBeenTapped(KEY_LCTRL), 0); // the 1Dh after E1h is skipped
+    EXPECT_EQ(HasKeyBeenTapped(KEY_NUMLOCK), 0);
 
     feed({0xE0, 0x2A}); // the fake shift is no key
-    EXPECT_EQ(IsKeyReallyPressed(42), 0);
-    EXPECT_EQ(HasKeyBeenTapped(42), 0);
+    EXPECT_EQ(IsKeyReallyPressed(KEY_LSHIFT), 0);
+    EXPECT_EQ(HasKeyBeenTapped(KEY_LSHIFT), 0);
     feed({0x2A}); // left Shift really held
     feed({0xE0, 0x2A, 0xE0, 0x37});
-    EXPECT_EQ(IsKeyReallyPressed(121), 1);
+    EXPECT_EQ(IsKeyReallyPressed(KEY_PRINTSCREEN), 1);
     feed({0xE0, 0xB7, 0xE0, 0xAA});
-    EXPECT_EQ(IsKeyReallyPressed(121), 0);
-    EXPECT_EQ(IsKeyReallyPressed(42), 1); // the fake shifts leave it alone
+    EXPECT_EQ(IsKeyReallyPressed(KEY_PRINTSCREEN), 0);
+    EXPECT_EQ(IsKeyReallyPressed(KEY_LSHIFT), 1); // the fake shifts leave it alone
     feed({0xAA});
-    EXPECT_EQ(IsKeyReallyPressed(42), 0);
+    EXPECT_EQ(IsKeyReallyPressed(KEY_LSHIFT), 0);
 
     feed({0xE0, 0x00, 0xE0, 0x80, 0x00}); // bytes naming key 0 are ignored
     EXPECT_EQ(IsKeyReallyPressed(0), 0);
@@ -244,12 +301,12 @@ protected:
     {
         Keyb::SetUp();
         d = {};
-        d.KeyLeft = 128;
-        d.KeyRight = 129;
-        d.KeyUp = 126;
-        d.KeyDown = 131;
-        d.KeyButton1 = 28;
-        d.KeyButton2 = 57;
+        d.KeyLeft = KEY_LEFT;
+        d.KeyRight = KEY_RIGHT;
+        d.KeyUp = KEY_UP;
+        d.KeyDown = KEY_DOWN;
+        d.KeyButton1 = KEY_ENTER;
+        d.KeyButton2 = KEY_SPACE;
     }
     static void ext(uint8_t byte) { feed({0xE0, byte}); }
     std::string state()

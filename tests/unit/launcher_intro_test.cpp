@@ -12,6 +12,7 @@
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
+#include "platform/pckeys.h"
 #include "tests/support/program_runner.h"
 #include "tests/unit/sound_fixtures.h"
 
@@ -79,7 +80,7 @@ TEST_F(Intro, CaptionSequenceTakesItsFullTimeWithoutAKey)
 
 TEST_F(Intro, KeyDuringTheFirstCaptionSkipsTheRestAndTheTitle)
 {
-    headless::key_press(0x39, 4000); // space, while the first caption shows
+    headless::key_press(plat::pc::SPACE, 4000); // while the first caption shows
     qlxtest::RunResult r = qlxtest::run_main(democredits_main, options());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NEAR(static_cast<double>(returned_at_ms), 3700 + 3150, 50);
@@ -89,14 +90,14 @@ TEST_F(Intro, KeyDuringTheFirstCaptionSkipsTheRestAndTheTitle)
 
 TEST_F(Intro, KeyDuringTheFadeInTakesEffectAfterTheFirstCaption)
 {
-    headless::key_press(0x39, 500);
+    headless::key_press(plat::pc::SPACE, 500);
     qlxtest::RunResult r = qlxtest::run_main(democredits_main, options());
     EXPECT_NEAR(static_cast<double>(returned_at_ms), 3700 + 3150, 50);
 }
 
 TEST_F(Intro, ShortCaptionIsWipedByTheBands)
 {
-    headless::key_press(0x39, 3700 + 4725 + 1000); // during the second caption
+    headless::key_press(plat::pc::SPACE, 3700 + 4725 + 1000); // during the second caption
     qlxtest::RunResult r = qlxtest::run_main(democredits_main, options());
     EXPECT_EQ(shot[240][320], 3) << "the second caption is up";
     EXPECT_EQ(shot[240][100], 1) << "the first one was wiped off the star field";
@@ -106,8 +107,8 @@ TEST_F(Intro, WholeRunWithoutAKeyUntilTheClosingPicture)
 {
     // The closing picture waits for a key: typed long after the introduction
     // has ended; then the 2000 ms blank pause, the menu, and Esc.
-    headless::key_press(0x39, 80000);
-    headless::key_press(0x01, 83000);
+    headless::key_press(plat::pc::SPACE, 80000);
+    headless::key_press(plat::pc::ESC, 83000);
     qlxtest::RunOptions o = options();
     o.args = {"\xff"};
     qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
@@ -124,8 +125,8 @@ int main_without_bands(int argc, char** argv)
 TEST_F(Intro, BandBuffersThatCannotBeAllocatedAreNotUsed)
 {
     // The introduction runs its full time; the captions are not wiped.
-    headless::key_press(0x39, 80000);
-    headless::key_press(0x01, 83000);
+    headless::key_press(plat::pc::SPACE, 80000);
+    headless::key_press(plat::pc::ESC, 83000);
     qlxtest::RunOptions o = options();
     o.args = {"\xff"};
     qlxtest::RunResult r = qlxtest::run_main(main_without_bands, o);
@@ -142,10 +143,10 @@ TEST_F(Intro, WholeIntroductionWithTheShippedDataOnTheVirtualClock)
     // key at 53000 is followed by the 2000 ms blank pause, and the menu then
     // takes the Esc typed during that pause.
     headless::set_audio_render(false);
-    headless::key_press(0x39, 48000); // during the fade-out
-    headless::key_press(0x39, 52600); // during the closing picture's fade-in
-    headless::key_press(0x39, 53000);
-    headless::key_press(0x01, 54000);
+    headless::key_press(plat::pc::SPACE, 48000); // during the fade-out
+    headless::key_press(plat::pc::SPACE, 52600); // during the closing picture's fade-in
+    headless::key_press(plat::pc::SPACE, 53000);
+    headless::key_press(plat::pc::ESC, 54000);
     qlxtest::RunOptions o = whole_intro_on_shipped_data();
     o.copy_anyway = {"quillax.cfg"};
     qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
@@ -211,8 +212,8 @@ struct IntroMusic {
 IntroMusic run_with_music(const std::string& saved)
 {
     headless::reset();
-    headless::key_press(0x39, 53000);
-    headless::key_press(0x01, 56000);
+    headless::key_press(plat::pc::SPACE, 53000);
+    headless::key_press(plat::pc::ESC, 56000);
     qlxtest::RunOptions o = whole_intro_on_shipped_data();
     o.files = {{"quillax.cfg", saved},
                {"qlxmus.mus", soundtest::held_note_mod(428)},
