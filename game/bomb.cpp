@@ -9,6 +9,7 @@
 #include "game/state.h"
 #include "game/vatint.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/files.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sound/sound.h"
@@ -55,7 +56,7 @@ void explodeselect(int16_t pickc, int16_t pickr, int16_t x, int16_t y)
     int frame = FRAMES_ACROSS * pickr + pickc;
     if (frame < 0 || frame > 24) return;
 
-    std::FILE* in = std::fopen("explo.dat", "rb");
+    std::FILE* in = dos::open_read("explo.dat");
     if (in == nullptr) {
         blows(400);
         return; // no frame for this cell

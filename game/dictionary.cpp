@@ -16,6 +16,7 @@
 #include "game/startup.h"
 #include "game/status.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/files.h"
 #include "platform/fortify/fortify.h"
 
 namespace qlx {
@@ -85,7 +86,7 @@ void load_dictionary()
     for (int n = 1; n <= 26; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "d%d.dat", n);
-        FILE* f = std::fopen(name, "r");
+        std::FILE* f = dos::open_read(name);
         if (f == nullptr) {
             Fortify_free(wordtemp);
             dos::printf("Something happened during the dictionary read, file %s\n", name);

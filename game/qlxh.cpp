@@ -1,15 +1,15 @@
 // QLXH, first half: the high-score table in memory and its file "high.dat".
 //
 // The file is 190 bytes: 10 names of 11 bytes, 10 scores (u32 LE), 10 word
-// counts (i16 LE), 10 levels (i16 LE). It is written beside the old one and
-// renamed over it, so a failed or interrupted save leaves the old table.
+// counts (i16 LE), 10 levels (i16 LE). It is replaced whole (written beside
+// the old one, synced and renamed over it), so a failed or interrupted save
+// leaves the old table.
 #include "game/qlxh.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
+#include "platform/dos/files.h"
 
 namespace qlx {
 
@@ -21,7 +21,6 @@ int16_t highlevels[10];
 namespace {
 
 constexpr const char* HIGH_FILE = "high.dat";
-constexpr const char* HIGH_TEMP = "high.dat.new";
 constexpr size_t NAMES_BYTES = sizeof names; // 110
 constexpr size_t HIGH_FILE_SIZE = NAMES_BYTES + 10 * 4 + 10 * 2 + 10 * 2;
 
@@ -41,22 +40,11 @@ uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] <
 
 uint32_t get_u32(const uint8_t* p) { return get_u16(p) | (static_cast<uint32_t>(get_u16(p + 2)) << 16); }
 
-bool write_file(const char* name, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(name, "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-}
-
 } // namespace
 
 void loadhighscorelist()
 {
-    FILE* f = std::fopen(HIGH_FILE, "rb");
+    std::FILE* f = dos::open_read(HIGH_FILE);
     if (f == nullptr) return;
     uint8_t data[HIGH_FILE_SIZE];
     const size_t got = std::fread(data, 1, sizeof data, f);
@@ -77,13 +65,6 @@ void loadhighscorelist()
 
 void savehighscorelist()
 {
-    // A high.dat that exists but may not be written is left alone, as the
-    // plain "wb" open would have failed on it.
-    if (FILE* probe = std::fopen(HIGH_FILE, "r+b")) {
-        std::fclose(probe);
-    } else if (errno != ENOENT) {
-        return;
-    }
     uint8_t data[HIGH_FILE_SIZE];
     std::memcpy(data, names, NAMES_BYTES);
     for (int i = 0; i < 10; ++i) {
@@ -91,7 +72,9 @@ void savehighscorelist()
         put_u16(data + NAMES_BYTES + 40 + 2 * i, static_cast<uint16_t>(highwords[i]));
         put_u16(data + NAMES_BYTES + 60 + 2 * i, static_cast<uint16_t>(highlevels[i]));
     }
-    if (!write_file(HIGH_TEMP, data, sizeof data) || std::rename(HIGH_TEMP, HIGH_FILE) != 0) std::remove(HIGH_TEMP);
+    // A save that fails (a full disk, a high.dat that may not be written)
+    // keeps the old file; the table in memory still has the new entry.
+    (void)dos::replace_file(HIGH_FILE, data, sizeof data);
 }
 
 void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel)

@@ -8,6 +8,7 @@
 #include "game/state.h"
 #include "game/status.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/files.h"
 #include "platform/fortify/fortify.h"
 
 namespace qlx {
@@ -33,7 +34,7 @@ void setupvideo()
 
 void loadletters()
 {
-    FILE* f = std::fopen("LET3D.DAT", "rb");
+    std::FILE* f = dos::open_read("LET3D.DAT");
     if (f == nullptr) video_fatal("Error in loading file LET3D.DAT\n\n");
     for (int i = 0; i < 28; ++i) {
         Fortify_CheckAllMemory();

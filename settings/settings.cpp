@@ -1,16 +1,12 @@
 // Reading and writing the one-line settings files.
 #include "settings/settings.h"
 
-// First, so that its RAND_MAX is declared before the C library's macro.
-#include "platform/dos/dos.h"
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
+#include "platform/dos/dos.h"
+#include "platform/dos/files.h"
 #include "platform/gfx/gfx.h"
 
 void (*settings_cleanup)() = nullptr;
@@ -32,23 +28,11 @@ int16_t to16(long v)
     return static_cast<int16_t>(v);
 }
 
-// A file or folder marked read-only (no write permission for anyone) is not
-// written, whoever runs the program.
-bool marked_readonly(const std::filesystem::path& p)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::file_status st = fs::status(p, ec);
-    if (ec || !fs::exists(st)) return false;
-    auto w = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    return (st.permissions() & w) == fs::perms::none;
-}
-
 } // namespace
 
 void loadsettings(const char* filename, int16_t& soundon, int16_t& musicon, int16_t& timeset)
 {
-    FILE* f = std::fopen(filename, "r");
+    std::FILE* f = dos::open_read(filename);
     if (f == nullptr) settings_fatal("File %s not found\n", filename);
     char line[80] = {};
     long values[3] = {0, 0, 1};
@@ -72,31 +56,10 @@ void loadsettings(const char* filename, int16_t& soundon, int16_t& musicon, int1
 
 void savesettings(const char* filename, int16_t soundon, int16_t musicon, int16_t timeset)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(filename);
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    if (marked_readonly(target) || marked_readonly(folder)) settings_fatal("Error in write to %s\n", filename);
-    // An existing file that this user may not write is not replaced either.
-    if (FILE* probe = std::fopen(filename, "r")) {
-        std::fclose(probe);
-        FILE* update = std::fopen(filename, "r+");
-        if (update == nullptr) settings_fatal("Error in write to %s\n", filename);
-        std::fclose(update);
-    }
-
-    // The new contents go to a file beside the old one, which is replaced
-    // only once they are completely written.
-    const std::string temp = std::string(filename) + ".new";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) settings_fatal("Error in write to %s\n", filename);
+    // The old file is replaced only once the new line is written whole; a
+    // file or folder that may not be written is an error.
     char line[80];
-    int len = std::snprintf(line, sizeof line, "%d %d %d\r\n", soundon, musicon, timeset);
-    bool ok = std::fwrite(line, 1, static_cast<size_t>(len), f) == static_cast<size_t>(len);
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), filename) != 0) {
-        std::remove(temp.c_str());
+    const int len = std::snprintf(line, sizeof line, "%d %d %d\r\n", soundon, musicon, timeset);
+    if (!dos::replace_file(filename, line, static_cast<size_t>(len)))
         settings_fatal("Error in write to %s\n", filename);
-    }
 }

@@ -14,11 +14,9 @@ namespace {
 int block_w(const RasterBlock* b) { return rd16(b) + 1; }
 int block_h(const RasterBlock* b) { return rd16(b + 2) + 1; }
 
-// Whether a block of w x h pixels fits into the buffer at b. Blocks live in
-// the program's heap; a header that came from a corrupt file must not make
-// us read or write past the heap block that holds it.
-bool fits(const RasterBlock* b, int w, int h) { return blksize(w, h) <= fortify::bytes_after(b); }
+bool fits(const RasterBlock* b, int w, int h) { return gfx::detail::block_fits(b, w, h); }
 
+// Whether the buffer at b holds its header and the pixels the header says.
 bool holds_block(const RasterBlock* b) { return fortify::bytes_after(b) >= 4 && fits(b, block_w(b), block_h(b)); }
 
 // Copies the screen rectangle of w x h pixels at (x, y) into block, with the
@@ -38,6 +36,11 @@ void save_under(int x, int y, int w, int h, RasterBlock* block)
 }
 
 } // namespace
+
+// The allocator knows the size of every block of the programs' heap; for
+// memory that is not its own it answers SIZE_MAX, and the buffer's header
+// is taken as it stands.
+bool gfx::detail::block_fits(const RasterBlock* b, int w, int h) { return blksize(w, h) <= fortify::bytes_after(b); }
 
 int blkget(int x1, int y1, int x2, int y2, RasterBlock* block)
 {

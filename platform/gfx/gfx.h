@@ -49,9 +49,15 @@ int pcxput(int mode, int x, int y, const char* name);
 // palette (scaled to 8 bits) as a PCX file.
 int pcxmake(int x1, int y1, int x2, int y2, const char* name);
 
-// Screen blocks. blkget copies the rectangle, both corners included, into
-// block (which must hold 4 + width * height bytes); the part outside the
-// screen is clipped and the stored size is that of the clipped rectangle.
+// Screen blocks. A block that lives in the allocator's heap (Fortify_malloc)
+// is used only when its header fits the heap block that holds it, so that a
+// header spoiled by a corrupt file is never read or written past; the
+// programs allocate every block there. A buffer from anywhere else must hold
+// what its header says.
+//
+// blkget copies the rectangle, both corners included, into block (which
+// must hold 4 + width * height bytes); the part outside the screen is
+// clipped and the stored size is that of the clipped rectangle.
 int blkget(int x1, int y1, int x2, int y2, RasterBlock* block);
 int blkput(int mode, int x, int y, const RasterBlock* block);
 // Saves the screen under the sprite into saveblock (same size as the
@@ -90,6 +96,13 @@ Screen& screen();
 
 // 6-bit component to 8-bit: scaled by 255/63, so 63 is full white.
 constexpr uint8_t expand6(uint8_t c) { return static_cast<uint8_t>((c > 63 ? 63 : c) * 255 / 63); }
+
+// The top-left w x h pixels of a PCX picture file as a block, without
+// drawing it (block holds blksize(w, h) bytes). PCX_OK; PCX_NOFILE; or
+// PCX_BADFORMAT for a file that is no picture, one smaller than w x h, one
+// whose data ends before the block's last pixel, or a block too small. On
+// failure the block is left as it was.
+int pcx_block(const char* name, int w, int h, RasterBlock* block);
 
 // DOS teletype output while a graphics mode is set: text at the text cursor
 // in the system font, colour 15 on 0; '\n' and '\r' move the cursor, the

@@ -1,9 +1,10 @@
-// PCX pictures on disk: read, drawn on the screen, written from it.
-#include <cstdio>
-#include <string>
+// PCX pictures on disk: read, drawn on the screen, taken into a block,
+// written from the screen.
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/dos/files.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
 #include "platform/gfx/raster.h"
@@ -11,34 +12,12 @@
 namespace {
 
 // Larger than any picture the kit accepts can encode to.
-constexpr long MAX_FILE_SIZE = 64L * 1024 * 1024;
-
-// The whole file, or false when it cannot be opened or read.
-bool read_file(const char* name, std::vector<uint8_t>& out)
-{
-    if (name == nullptr) return false;
-    std::FILE* f = std::fopen(name, "rb");
-    if (f == nullptr) return false;
-    out.clear();
-    uint8_t buf[65536];
-    size_t n;
-    bool ok = true;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (out.size() + n > static_cast<size_t>(MAX_FILE_SIZE)) {
-            ok = false;
-            break;
-        }
-        out.insert(out.end(), buf, buf + n);
-    }
-    if (std::ferror(f)) ok = false;
-    std::fclose(f);
-    return ok;
-}
+constexpr size_t MAX_FILE_SIZE = size_t{64} * 1024 * 1024;
 
 int load(const char* name, gfx::PcxImage& img, bool with_pixels)
 {
     std::vector<uint8_t> data;
-    if (!read_file(name, data)) return PCX_NOFILE;
+    if (!dos::read_file(name, MAX_FILE_SIZE, data)) return PCX_NOFILE;
     const bool ok =
         with_pixels ? gfx::pcx_decode(data.data(), data.size(), img) : gfx::pcx_info(data.data(), data.size(), img);
     return ok ? PCX_OK : PCX_BADFORMAT;
@@ -94,17 +73,28 @@ int pcxmake(int x1, int y1, int x2, int y2, const char* name)
     for (int i = 0; i < 256; ++i)
         pal8[i] = RGB{gfx::expand6(s.palette[i].r), gfx::expand6(s.palette[i].g), gfx::expand6(s.palette[i].b)};
     const std::vector<uint8_t> data = gfx::pcx_encode(pixels.data(), w, h, pal8);
+    // Replaced whole: a failed write leaves the previous picture intact.
+    return dos::replace_file(name, data.data(), data.size()) ? PCX_OK : PCX_WRITEFAIL;
+}
 
-    // Written beside the target and renamed over it, so that a failed write
-    // leaves the previous picture intact.
-    const std::string tmp = std::string(name) + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr) return PCX_WRITEFAIL;
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), name) != 0) {
-        std::remove(tmp.c_str());
-        return PCX_WRITEFAIL;
-    }
+namespace gfx {
+
+int pcx_block(const char* name, int w, int h, RasterBlock* block)
+{
+    if (block == nullptr || w < 1 || h < 1 || w > 65536 || h > 65536 || !detail::block_fits(block, w, h))
+        return PCX_BADFORMAT;
+    PcxImage img;
+    const int rc = load(name, img, true);
+    if (rc != PCX_OK) return rc;
+    const size_t width = static_cast<size_t>(img.width);
+    const size_t last_pixel = static_cast<size_t>(h - 1) * width + static_cast<size_t>(w);
+    if (img.width < w || img.height < h || img.valid_pixels < last_pixel) return PCX_BADFORMAT;
+    detail::wr16(block, static_cast<unsigned>(w - 1));
+    detail::wr16(block + 2, static_cast<unsigned>(h - 1));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(block + 4 + static_cast<size_t>(y) * static_cast<size_t>(w),
+                    img.pixels.data() + static_cast<size_t>(y) * width, static_cast<size_t>(w));
     return PCX_OK;
 }
+
+} // namespace gfx

@@ -43,6 +43,10 @@ inline void wr16(uint8_t* p, unsigned v)
 
 inline void changed() { ++screen().version; }
 
+// Whether a block of w x h pixels fits into the buffer at b, as far as the
+// allocator knows it (see the screen blocks in gfx.h).
+bool block_fits(const RasterBlock* b, int w, int h);
+
 // Draws w x h pixels (row stride `stride`) with their top-left corner at
 // (x, y), clipped to the screen; pixels equal to `skip` (when 0..255) are
 // left out.

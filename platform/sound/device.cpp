@@ -44,29 +44,6 @@ void set_error(char* errstring, const char* msg)
     std::snprintf(errstring, 90, "%s", msg);
 }
 
-bool read_whole_file(const char* filename, size_t max_bytes, std::vector<uint8_t>& data)
-{
-    data.clear();
-    if (!filename) return false;
-    std::FILE* f = std::fopen(filename, "rb");
-    if (!f) return false;
-    uint8_t chunk[16384];
-    bool ok = true;
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, f);
-        if (got == 0) break;
-        if (data.size() + got > max_bytes) {
-            ok = false;
-            break;
-        }
-        data.insert(data.end(), chunk, chunk + got);
-    }
-    if (std::ferror(f)) ok = false;
-    std::fclose(f);
-    if (!ok) data.clear();
-    return ok;
-}
-
 namespace {
 
 // Rates an output is asked for; a request is moved to the nearest.

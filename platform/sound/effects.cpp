@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/dos/files.h"
 #include "platform/sound/kit.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/wavefile.h"
@@ -109,7 +110,7 @@ uint8_t* LoadWave(const char* filename, uint32_t* length)
     if (length) *length = 0;
     std::vector<uint8_t> file;
     Pcm pcm;
-    if (!read_whole_file(filename, kMaxWaveFile, file) || !parse_wave(file.data(), file.size(), pcm)) return nullptr;
+    if (!dos::read_file(filename, kMaxWaveFile, file) || !parse_wave(file.data(), file.size(), pcm)) return nullptr;
     register_shutdown();
     const int rate = kit().rate;
     if (pcm.rate != rate) pcm = resample(pcm, rate);

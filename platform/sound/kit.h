@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace sound::detail {
 
@@ -51,9 +50,6 @@ void midi_rate_changed(int rate); // the output rate changed
 void effects_release();           // free every loaded wave
 void midi_release();              // free every loaded tune
 void mod_release();               // free every loaded piece
-
-// Reads a whole file of at most max_bytes; false when it cannot.
-bool read_whole_file(const char* filename, size_t max_bytes, std::vector<uint8_t>& data);
 
 // Copies msg into errstring (90 bytes), cut to fit.
 void set_error(char* errstring, const char* msg);

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/dos/files.h"
 #include "platform/sound/kit.h"
 #include "platform/sound/smf.h"
 #include "platform/sound/sound.h"
@@ -253,7 +254,7 @@ using namespace sound::detail;
 midi* LoadMidi(const char* filename, char* errstring)
 {
     std::vector<uint8_t> file;
-    if (!read_whole_file(filename, kMaxMidiFile, file)) {
+    if (!dos::read_file(filename, kMaxMidiFile, file)) {
         set_error(errstring, "Unable to open the MIDI file");
         return nullptr;
     }

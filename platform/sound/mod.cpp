@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/dos/files.h"
 #include "platform/sound/kit.h"
 #include "platform/sound/sound.h"
 
@@ -133,7 +134,7 @@ using namespace sound::detail;
 modpiece* LoadMod(const char* filename, char* errstring)
 {
     std::vector<uint8_t> file;
-    if (!read_whole_file(filename, kMaxModFile, file)) {
+    if (!dos::read_file(filename, kMaxModFile, file)) {
         set_error(errstring, "Unable to open the MOD file");
         return nullptr;
     }

@@ -196,7 +196,7 @@ TEST_F(PcxFile, FailedWriteKeepsThePreviousPicture)
 {
     ASSERT_EQ(pcxmake(0, 0, 9, 9, path("keep.pic").c_str()), PCX_OK);
     const Bytes before = read("keep.pic");
-    fs::create_directory(path("keep.pic.tmp")); // the write cannot happen
+    fs::create_directory(path("keep.pic.new")); // the write cannot happen
     EXPECT_EQ(pcxmake(0, 0, 19, 19, path("keep.pic").c_str()), PCX_WRITEFAIL);
     EXPECT_EQ(read("keep.pic"), before);
 }

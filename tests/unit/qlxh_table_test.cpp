@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "game/qlxh.h"
 
 namespace fs = std::filesystem;
@@ -232,7 +230,7 @@ TEST_F(HighTable, AFailedSaveLeavesTheOldFileWhole)
 
 TEST_F(HighTable, AReadOnlyFileIsNotReplaced)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    // Marked read-only: kept whoever runs the game, root included.
     HighFile f;
     f.score(0, 5);
     write_bytes("high.dat", f.bytes);
