@@ -10,7 +10,7 @@ namespace qlx {
 
 namespace {
 
-const char* const kSignOff = "See you next time - keep those letters falling!";
+const char* const SIGN_OFF = "See you next time - keep those letters falling!";
 
 } // namespace
 
@@ -54,7 +54,7 @@ int qlxcred_main(int, char**)
     for (int i = 0; i < 3; ++i) dos::cprintf("%s\r\n", "");
     dos::cprintf("\r\n");
 
-    centertext(7, 10, kSignOff);
+    centertext(7, 10, SIGN_OFF);
     dos::normvideo();
     return 0;
 }

@@ -41,7 +41,7 @@ void draw_cell(int16_t c, int16_t r, uint8_t value)
 // The bomb either hangs in the air (it falls only with Down) or already lies
 // in its cell, having come to rest through the small falls that follow the
 // sideways moves; then it explodes where it lies.
-bool bomb_lies_in_its_cell() { return pixelrow % 40 == 0 && pit[col - 1][row - 1] == BOMB; }
+bool bomb_lies_in_its_cell() { return aligned() && pit[col - 1][row - 1] == BOMB; }
 
 } // namespace
 

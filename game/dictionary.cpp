@@ -15,7 +15,6 @@
 
 #include "game/startup.h"
 #include "game/status.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/fortify/fortify.h"
 
@@ -26,13 +25,6 @@ dictionary* worddata = nullptr;
 namespace {
 
 constexpr int WORDTEMP_SIZE = 5;
-
-[[noreturn]] void dictionary_fatal(const char* message)
-{
-    dos::printf("%s", message);
-    shutdown_for_exit();
-    dos::exit(1);
-}
 
 char* obtain_wordtemp() { return static_cast<char*>(Fortify_malloc(WORDTEMP_SIZE)); }
 
@@ -80,7 +72,7 @@ void resetdictionary()
 void load_dictionary()
 {
     char* wordtemp = obtain_wordtemp();
-    if (wordtemp == nullptr) dictionary_fatal("Wordtemp initialization failed");
+    if (wordtemp == nullptr) fatal("Wordtemp initialization failed");
     std::memset(wordtemp, 0, 4);
 
     for (int n = 1; n <= 26; ++n) {
@@ -89,9 +81,9 @@ void load_dictionary()
         std::FILE* f = dos::open_read(name);
         if (f == nullptr) {
             Fortify_free(wordtemp);
-            dos::printf("Something happened during the dictionary read, file %s\n", name);
-            shutdown_for_exit();
-            dos::exit(1);
+            char message[80];
+            std::snprintf(message, sizeof message, "Something happened during the dictionary read, file %s\n", name);
+            fatal(message);
         }
         dictionary& record = worddata[n - 1];
         int16_t count = 0;
@@ -105,7 +97,7 @@ void load_dictionary()
             wordtemp = obtain_wordtemp();
             if (wordtemp == nullptr) {
                 std::fclose(f);
-                dictionary_fatal("This sucks-wordtemp reinitialization failed");
+                fatal("This sucks-wordtemp reinitialization failed");
             }
         }
         record.numwords = count;

@@ -20,8 +20,6 @@ int16_t fall_interval(int16_t level) { return (level >= 0 && level < 10) ? timel
 
 namespace {
 
-bool aligned() { return pixelrow % 40 == 0; }
-
 void step_aside(int16_t dx)
 {
     pixelcol = static_cast<int16_t>(pixelcol + 40 * dx);

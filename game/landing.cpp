@@ -15,9 +15,9 @@
 
 namespace qlx {
 
-namespace {
-
 bool aligned() { return pixelrow % 40 == 0; }
+
+namespace {
 
 // Whether the piece already lies on the bottom or on a letter: a bomb that
 // came to rest through its sinking. It lands where it is instead of falling

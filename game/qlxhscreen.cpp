@@ -150,7 +150,7 @@ void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlev
     // Without a readable picture the palette is left as it is.
     RGB pal[256];
     if (pcxgetinfo("qlxblunk.pic", nullptr, nullptr, nullptr, pal) == PCX_OK) {
-        topalette6(pal);
+        gfx::palette_to_6bit(pal);
         palset(pal, 0, 255);
     }
     pcxput(SET, 0, 0, "qlxblunk.pic");

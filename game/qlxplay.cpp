@@ -42,17 +42,10 @@ int16_t event_interval(int16_t level) { return (level >= 0 && level < 10) ? time
 
 namespace {
 
-[[noreturn]] void memory_fatal(const char* message)
-{
-    dos::printf("%s", message);
-    shutdown_for_exit();
-    dos::exit(1);
-}
-
 void* alloc_or_die(size_t size, const char* message)
 {
     void* block = Fortify_malloc(size);
-    if (block == nullptr) memory_fatal(message);
+    if (block == nullptr) fatal(message);
     return block;
 }
 
@@ -64,9 +57,9 @@ void paint_top_row(const RasterBlock* block)
 [[noreturn]] void highscore_view()
 {
     pcxgetinfo("playscr.pic", nullptr, nullptr, nullptr, pcpal);
-    topalette6(pcpal);
+    gfx::palette_to_6bit(pcpal);
     palset(pcpal, 0, 255);
-    processhighscorelist(100000000, 0, 0);
+    processhighscorelist(VIEW_ONLY_SCORE, 0, 0);
     if (soundcard == 1) DropDeadVarmint();
     soundstarted = 0;
     videomodeset(vmode);

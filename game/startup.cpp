@@ -26,6 +26,13 @@ void shutdown_for_exit()
     soundstarted = 0;
 }
 
+void fatal(const char* message)
+{
+    dos::printf("%s", message);
+    shutdown_for_exit();
+    dos::exit(1);
+}
+
 void reset_startup_vars()
 {
     soundstarted = 0;

@@ -13,5 +13,8 @@ extern int16_t gamekeysset;
 // the keyboard driver when it is installed and shuts the sound kit down when
 // it was started. Every fatal exit of the game program calls it.
 void shutdown_for_exit();
+// A fatal error of the start-up: the message printed as it stands, the
+// start-up taken down (shutdown_for_exit), exit code 1.
+[[noreturn]] void fatal(const char* message);
 void reset_startup_vars();
 } // namespace qlx

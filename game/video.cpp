@@ -7,35 +7,23 @@
 #include "game/startup.h"
 #include "game/state.h"
 #include "game/status.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/fortify/fortify.h"
 
 namespace qlx {
 
-namespace {
-
-[[noreturn]] void video_fatal(const char* message)
-{
-    dos::printf("%s", message);
-    shutdown_for_exit();
-    dos::exit(1);
-}
-
-} // namespace
-
 void setupvideo()
 {
     vmode = static_cast<int16_t>(videomodeget());
-    if (whichvga() == 0) video_fatal("Fatal Error: Unable to initialize Super VGA card\n");
-    if (whichmem() < 512) video_fatal("Fatal Error: Not enough memory on Super VGA card\n");
-    if (res640() == 0) video_fatal("Fatal Error: Cannot switch to video mode\n");
+    if (whichvga() == 0) fatal("Fatal Error: Unable to initialize Super VGA card\n");
+    if (whichmem() < 512) fatal("Fatal Error: Not enough memory on Super VGA card\n");
+    if (res640() == 0) fatal("Fatal Error: Cannot switch to video mode\n");
 }
 
 void loadletters()
 {
     std::FILE* f = dos::open_read("LET3D.DAT");
-    if (f == nullptr) video_fatal("Error in loading file LET3D.DAT\n\n");
+    if (f == nullptr) fatal("Error in loading file LET3D.DAT\n\n");
     for (int i = 0; i < 28; ++i) {
         Fortify_CheckAllMemory();
         RasterBlock* block = boxdata[i];
@@ -53,19 +41,10 @@ void loadletters()
     std::fclose(f);
 }
 
-void topalette6(RGB* pal)
-{
-    for (int i = 0; i < 256; ++i) {
-        pal[i].r = static_cast<uint8_t>(pal[i].r >> 2);
-        pal[i].g = static_cast<uint8_t>(pal[i].g >> 2);
-        pal[i].b = static_cast<uint8_t>(pal[i].b >> 2);
-    }
-}
-
 void draw_screen()
 {
     pcxgetinfo("playscr.pic", nullptr, nullptr, nullptr, pcxpal);
-    topalette6(pcxpal);
+    gfx::palette_to_6bit(pcxpal);
     palset(pcxpal, 0, 255);
     pcxput(SET, 0, 0, "playscr.pic");
     pcxput(SET, 40, 120, "t1.pic");

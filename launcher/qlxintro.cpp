@@ -28,11 +28,7 @@ void loadpalette(const char* pcxfilename)
     RGB pal[256] = {};
     int w = 0, h = 0, colours = 0;
     pcxgetinfo(pcxfilename, &w, &h, &colours, pal);
-    for (RGB& c : pal) {
-        c.r >>= 2;
-        c.g >>= 2;
-        c.b >>= 2;
-    }
+    gfx::palette_to_6bit(pal);
     palset(pal, 0, 255);
 }
 
@@ -50,12 +46,19 @@ void restartmusic(modpiece* piece)
     }
 }
 
+namespace {
+
 // A settings file that cannot be read or written ends the launcher; the
 // sound kit goes down first if it was started.
-static void settings_failure_cleanup()
+void settings_failure_cleanup()
 {
     if (soundcard == 1 && soundstarted) modend();
 }
+
+// The palette series of a fade: 1 the star field's, 2 the menu's.
+const char* series_name(int16_t whichone) { return whichone == 1 ? "pal-%d.pic" : "pcl-%d.pic"; }
+
+} // namespace
 
 void setupvideo()
 {
@@ -96,8 +99,6 @@ void qlxmodsetup()
     }
     dos::delay(1000);
 }
-
-static const char* series_name(int16_t whichone) { return whichone == 1 ? "pal-%d.pic" : "pcl-%d.pic"; }
 
 void fadein(const char* pcxfilename, int16_t whichone)
 {
@@ -148,7 +149,7 @@ void showit(const char* filename)
 
 void democredits()
 {
-    static const char* const captions[] = {
+    constexpr const char* captions[] = {
         "once.pic", "in.pic", "these.pic", "qlxpiece.pic", "and.pic", "orvprod.pic", "korvgame.pic", "h---of.pic",
     };
     discardkeys();

@@ -40,7 +40,7 @@ public:
     // Waits for the next 60 Hz frame boundary and presents.
     virtual void wait_retrace() = 0;
 
-    // The window. open_display reports whether a display can be used at all.
+    // The window. display_available reports whether a display can be used at all.
     virtual bool display_available() = 0;
     virtual bool show_window() = 0;
     virtual void hide_window() = 0;

@@ -86,6 +86,15 @@ void palset(const RGB* pal, int first, int last)
     gfx::detail::changed();
 }
 
+void gfx::palette_to_6bit(RGB* pal)
+{
+    if (pal == nullptr) return;
+    for (int i = 0; i < 256; ++i) {
+        RGB& c = pal[i];
+        c = RGB{static_cast<uint8_t>(c.r >> 2), static_cast<uint8_t>(c.g >> 2), static_cast<uint8_t>(c.b >> 2)};
+    }
+}
+
 void palget(RGB* pal, int first, int last)
 {
     if (pal == nullptr) return;

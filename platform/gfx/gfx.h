@@ -97,6 +97,10 @@ Screen& screen();
 // 6-bit component to 8-bit: scaled by 255/63, so 63 is full white.
 constexpr uint8_t expand6(uint8_t c) { return static_cast<uint8_t>((c > 63 ? 63 : c) * 255 / 63); }
 
+// A picture's palette (256 entries of 8-bit components, as pcxgetinfo gives
+// it) made displayable: each component of every entry divided by 4.
+void palette_to_6bit(RGB* pal);
+
 // The top-left w x h pixels of a PCX picture file as a block, without
 // drawing it (block holds blksize(w, h) bytes). PCX_OK; PCX_NOFILE; or
 // PCX_BADFORMAT for a file that is no picture, one smaller than w x h, one

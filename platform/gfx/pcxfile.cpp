@@ -67,8 +67,9 @@ int pcxmake(int x1, int y1, int x2, int y2, const char* name)
     pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = r.y1; y <= r.y2; ++y) pixels.insert(pixels.end(), &s.pixels[y][r.x1], &s.pixels[y][r.x2] + 1);
     // 6-bit components scaled by 255/63: other programs see the true colours,
-    // and dividing by 4 (as the programs do on reading) gives back exactly
-    // the 6-bit value, since floor(c * 255 / 63) = 4c + floor(c / 21).
+    // and dividing by 4 (gfx::palette_to_6bit, as the programs do on
+    // reading) gives back exactly the 6-bit value, since
+    // floor(c * 255 / 63) = 4c + floor(c / 21).
     RGB pal8[256];
     for (int i = 0; i < 256; ++i)
         pal8[i] = RGB{gfx::expand6(s.palette[i].r), gfx::expand6(s.palette[i].g), gfx::expand6(s.palette[i].b)};

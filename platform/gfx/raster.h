@@ -8,9 +8,10 @@
 
 namespace gfx::detail {
 
-// Combines src into dst by the pixel mode. Returns false for an unknown mode.
+// Whether mode is one of the kit's pixel modes.
 inline bool valid_mode(int mode) { return mode >= NO_ACTION && mode <= AND_MODE; }
 
+// Combines src into dst by the pixel mode; an unknown mode leaves dst.
 inline void plot(int mode, uint8_t& dst, uint8_t src)
 {
     switch (mode) {
