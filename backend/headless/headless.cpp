@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -43,6 +44,10 @@ struct State {
     bool display = true;
     bool shown = false;
     uint64_t presents = 0;
+    bool digests = false;
+    uint64_t digest = 0;
+    uint64_t hashed_version = ~uint64_t{0}; // the screen version that hashed to hashed
+    uint64_t hashed = 0;
     uint64_t presented_version = ~uint64_t{0};
     uint64_t last_present_us = 0;
     std::string out;
@@ -137,10 +142,57 @@ void advance_to(uint64_t t)
     }
 }
 
+// 64-bit words folded by multiplication: fast enough to hash every frame.
+uint64_t hash_bytes(uint64_t h, const uint8_t* p, size_t n)
+{
+    constexpr uint64_t MUL = 0x9E3779B97F4A7C15ull;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * MUL;
+        h ^= h >> 29;
+    }
+    for (; n > 0; ++p, --n) h = (h ^ *p) * MUL;
+    return h;
+}
+
+// The pixels in four lanes at once (the screen is hashed at every present).
+uint64_t hash_pixels(const uint8_t* p, size_t n)
+{
+    constexpr uint64_t MUL = 0x9E3779B97F4A7C15ull;
+    uint64_t lane[4] = {1, 2, 3, 4};
+    for (; n >= 32; p += 32, n -= 32) {
+        for (int i = 0; i < 4; ++i) {
+            uint64_t w;
+            std::memcpy(&w, p + 8 * i, 8);
+            lane[i] = (lane[i] ^ w) * MUL;
+            lane[i] ^= lane[i] >> 29;
+        }
+    }
+    return hash_bytes(hash_bytes(0x5151, reinterpret_cast<const uint8_t*>(lane), sizeof lane), p, n);
+}
+
+uint64_t hash_screen()
+{
+    const gfx::Screen& scr = gfx::screen();
+    uint64_t h = hash_pixels(&scr.pixels[0][0], sizeof scr.pixels);
+    h = hash_bytes(h, reinterpret_cast<const uint8_t*>(scr.palette), sizeof scr.palette);
+    const auto mode = static_cast<uint64_t>(scr.mode);
+    return hash_bytes(h, reinterpret_cast<const uint8_t*>(&mode), sizeof mode);
+}
+
 void count_present()
 {
     State& s = st();
     s.presents++;
+    if (s.digests) {
+        if (gfx::screen().version != s.hashed_version) {
+            s.hashed = hash_screen();
+            s.hashed_version = gfx::screen().version;
+        }
+        const uint64_t frame[2] = {s.now_us, s.hashed};
+        s.digest = hash_bytes(s.digest, reinterpret_cast<const uint8_t*>(frame), sizeof frame);
+    }
     s.presented_version = gfx::screen().version;
     s.last_present_us = s.now_us;
 }
@@ -302,6 +354,9 @@ void set_sound_card(bool present) { st().sound_card = present; }
 void set_display_memory_kb(int kb) { gfx::set_display_memory_kb(kb); }
 bool window_shown() { return st().shown; }
 uint64_t presents() { return st().presents; }
+void set_frame_digests(bool on) { st().digests = on; }
+uint64_t frame_digest() { return st().digest; }
+uint64_t screen_hash() { return hash_screen(); }
 const std::string& stdout_text() { return st().out; }
 void clear_stdout() { st().out.clear(); }
 void set_echo_stdout(bool echo) { st().echo = echo; }

@@ -70,6 +70,13 @@ void set_display_memory_kb(int kb);         // what whichmem reports, default 10
 void set_sound_card(bool present);
 bool window_shown();
 uint64_t presents(); // how many times the screen was shown
+// With frame digests on (off by default, and at reset), every present folds
+// the virtual time and a hash of the screen shown into frame_digest(), so
+// that two runs can be compared frame by frame.
+void set_frame_digests(bool on);
+uint64_t frame_digest();
+// A hash of the screen's pixels, palette and mode as they are now.
+uint64_t screen_hash();
 const std::string& stdout_text();
 void clear_stdout();
 void set_echo_stdout(bool echo); // also write to the real standard output

@@ -26,8 +26,8 @@
 #include "game/qlxplay.h"
 #include "game/state.h"
 #include "platform/fortify/fortify.h"
-#include "platform/pckeys.h"
 #include "platform/runtime.h"
+#include "tests/play/random_player.h"
 #include "tests/support/program_runner.h"
 
 namespace fs = std::filesystem;
@@ -66,53 +66,6 @@ int soak_main(int argc, char** argv)
         reached = {qlx::playerwords, qlx::playerlevel, qlx::bonusrotation};
     });
     return qlx::qlxplay_main(argc, argv);
-}
-
-// What a restless player presses: mostly moves and fast falls, now and then
-// Enter (flip, decline, close the help), letters (the wild letter, the
-// name), F1 to F3, the bomb and crusher answers, and in some games Esc.
-struct KeyChoice {
-    int pckey;
-    int weight;
-};
-
-std::vector<KeyChoice> keys_for_game(int down_weight, bool with_esc)
-{
-    using namespace plat::pc;
-    std::vector<KeyChoice> keys = {
-        {DOWN, down_weight}, {LEFT, 18}, {RIGHT, 18}, {KP_2, 4}, {KP_4, 3},  {KP_6, 3},
-        {ENTER, 8},          {F1, 1},    {F2, 1},     {F3, 1},   {SPACE, 2}, {BACKSPACE, 1},
-    };
-    for (const char* c = "etaoinshrdlucmfwypvbgkjqxz"; *c; ++c) {
-        bool shift = false;
-        keys.push_back({plat::pckey_for_char(*c, &shift), 1});
-    }
-    if (with_esc) keys.push_back({ESC, 1});
-    return keys;
-}
-
-// Random presses from the start of the game to the bound: every key held
-// for a while, with short gaps, at most one key down at a time. Each game
-// has its own style: a player who presses Down more often fills the pit
-// sooner; the slowest style still fills it well within the bound.
-void script_random_keys(std::mt19937& rng, bool with_esc)
-{
-    const int styles[] = {12, 24, 36};
-    const std::vector<KeyChoice> keys = keys_for_game(styles[rng() % 3], with_esc);
-    std::vector<int> weights;
-    for (const KeyChoice& k : keys) weights.push_back(k.weight);
-    std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
-    std::uniform_int_distribution<uint64_t> hold(20, 400), gap(0, 250);
-    // Esc comes late enough for a game to be under way, if at all.
-    std::uniform_int_distribution<uint64_t> esc_from(20'000, 240'000);
-    const uint64_t esc_earliest = with_esc ? esc_from(rng) : GAME_BOUND_MS;
-    for (uint64_t t = 500; t < GAME_BOUND_MS;) {
-        int key = keys[pick(rng)].pckey;
-        if (key == plat::pc::ESC && t < esc_earliest) key = plat::pc::DOWN;
-        const uint64_t h = hold(rng);
-        headless::key_press(key, t, h);
-        t += h + gap(rng);
-    }
 }
 
 struct Entry {
@@ -155,7 +108,7 @@ TEST(Soak, RandomGamesEndCleanly)
         headless::set_epoch_ms(headless::DEFAULT_EPOCH_MS + static_cast<int64_t>(game_seed % 1000) * 86'400'000 +
                                static_cast<int64_t>(rng() % 86'400) * 1000);
         headless::set_time_limit_ms(GAME_BOUND_MS);
-        script_random_keys(rng, with_esc);
+        random_player::script_keys(rng, with_esc, GAME_BOUND_MS);
         // Mixing the music and the effects costs most of a game's run time:
         // every fifth game has its sound rendered, the others only queue it.
         headless::set_audio_render(g % 5 == 0);
