@@ -16,6 +16,7 @@
 #include "platform/dos/dos.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
+#include "platform/pckeys.h"
 #include "platform/runtime.h"
 #include "platform/sound/sound.h"
 #include "tests/play/game_fixture.h"
@@ -101,8 +102,8 @@ int play(int argc, char** argv)
 double run_game(const fs::path& dir, uint64_t esc_ms, bool hold_down, int* exit_code, uint64_t* virtual_ms)
 {
     headless::reset();
-    if (hold_down) headless::key_down(0x150, 0);
-    if (esc_ms) headless::key_down(0x01, esc_ms);
+    if (hold_down) headless::key_down(plat::pc::DOWN, 0);
+    if (esc_ms) headless::key_down(plat::pc::ESC, esc_ms);
     // The game over, the name entry and the high-score list wait for keys.
     for (int i = 1; i <= 30; ++i) headless::key_press(i % 2 ? 0x39 : 0x1C, 20000 + 2000 * i);
     reset_all();

@@ -233,7 +233,7 @@ TEST_F(HighScreen, NameEntryKeys)
         bool cursor_blanked = true; // Esc blanks only the first cell
     };
     auto text = [](const char* s) { return [s](uint64_t at) { headless::type_text(s, at); }; };
-    auto left_arrow = [](uint64_t at) { headless::key_press(plat::pc::EXT | 0x4B, at); };
+    auto left_arrow = [](uint64_t at) { headless::key_press(plat::pc::LEFT, at); };
     const Case cases[] = {
         {{text("abc\r")}, "ABC"},         {{text("a1 ,b-c;\r")}, "ABC"}, {{text("abcdefghijk\r")}, "ABCDEFGHI"},
         {{text("\b\bab\bc\r")}, "AC"},    {{text("ab\x1b")}, "", false}, {{text("\r")}, ""},
