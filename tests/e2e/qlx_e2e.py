@@ -268,8 +268,17 @@ class Player:
             if check_raw:
                 # The key is read raw, without echo: the terminal is changed now.
                 wait_for(lambda: game.terminal_mode() != mode_before, "the terminal in raw mode", 5)
-            game.type_terminal(b"n")
-            game.find_window()
+            # The program empties its waiting keys before it reads the
+            # answer, so a key typed while it still does so is gone: answer
+            # again until the window shows.
+            for attempt in range(10):
+                game.type_terminal(b"n")
+                try:
+                    game.find_window(timeout=2)
+                    break
+                except Failure:
+                    if attempt == 9:
+                        raise
             game.wait_screen("play", lambda s: s.match_picture(playscr, 0, 0, src=(0, 0, 40, 480)) > 0.99,
                              timeout=10)
         except BaseException:
