@@ -13,7 +13,11 @@ namespace sound::detail {
 
 namespace {
 
-constexpr size_t kMaxWaveFile = 64u << 20;
+// An effect lasts at most this many seconds once converted; a longer one
+// is refused like a damaged file. Its file is no bigger than 30 s of
+// 192 kHz 16-bit stereo and a few chunks beside the samples.
+constexpr int kLongestEffect = 30;
+constexpr size_t kMaxWaveFile = 32u << 20;
 constexpr int kVoices = 16;
 
 // A loaded effect: interleaved stereo 16-bit frames at its rate.
@@ -109,17 +113,18 @@ uint8_t* LoadWave(const char* filename, uint32_t* length)
 {
     if (length) *length = 0;
     std::vector<uint8_t> file;
-    Pcm pcm;
-    if (!dos::read_file(filename, kMaxWaveFile, file) || !parse_wave(file.data(), file.size(), pcm)) return nullptr;
+    WaveData in;
+    if (!dos::read_file(filename, kMaxWaveFile, file) || !parse_wave(file.data(), file.size(), in)) return nullptr;
     register_shutdown();
     const int rate = kit().rate;
-    if (pcm.rate != rate) pcm = resample(pcm, rate);
+    const size_t frames = converted_frames(in, rate);
+    if (frames > static_cast<size_t>(kLongestEffect) * rate) return nullptr;
 
     Wave w;
-    w.frames = static_cast<uint32_t>(pcm.frames());
-    w.rate = pcm.rate;
-    w.samples = std::make_unique<int16_t[]>(std::max<size_t>(2, pcm.samples.size()));
-    std::copy(pcm.samples.begin(), pcm.samples.end(), w.samples.get());
+    w.frames = static_cast<uint32_t>(frames);
+    w.rate = rate;
+    w.samples = std::make_unique<int16_t[]>(std::max<size_t>(2, frames * 2));
+    convert_wave(in, rate, w.samples.get());
     uint8_t* handle = reinterpret_cast<uint8_t*>(w.samples.get());
     if (length) *length = w.frames * 4;
     waves().emplace(handle, std::move(w));

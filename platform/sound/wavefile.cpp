@@ -16,9 +16,9 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 
 } // namespace
 
-bool parse_wave(const uint8_t* data, size_t size, Pcm& out)
+bool parse_wave(const uint8_t* data, size_t size, WaveData& out)
 {
-    out = Pcm{};
+    out = WaveData{};
     if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
 
     const uint8_t* fmt = nullptr;
@@ -50,47 +50,50 @@ bool parse_wave(const uint8_t* data, size_t size, Pcm& out)
         rate > 192000)
         return false;
 
-    const size_t bytes_per_frame = channels * bits / 8;
-    const size_t frames = pcm_size / bytes_per_frame;
     out.rate = static_cast<int>(rate);
-    out.samples.resize(frames * 2);
-    int16_t* dst = out.samples.data();
-    for (size_t f = 0; f < frames; ++f) {
-        const uint8_t* src = pcm + f * bytes_per_frame;
-        int16_t s[2];
-        for (unsigned c = 0; c < channels; ++c)
-            s[c] = bits == 8 ? static_cast<int16_t>((src[c] - 128) * 256) : static_cast<int16_t>(le16(src + 2 * c));
-        dst[2 * f] = s[0];
-        dst[2 * f + 1] = channels == 2 ? s[1] : s[0];
-    }
+    out.channels = channels;
+    out.bits = bits;
+    out.samples = pcm;
+    out.frames = pcm_size / (channels * bits / 8);
     return true;
 }
 
-Pcm resample(const Pcm& in, int rate)
+size_t converted_frames(const WaveData& in, int rate)
 {
-    if (in.rate == rate || in.frames() == 0) {
-        Pcm same = in;
-        same.rate = rate;
-        return same;
+    if (in.frames == 0 || in.rate == rate) return in.frames;
+    return std::max<size_t>(1, static_cast<size_t>(static_cast<uint64_t>(in.frames) * rate / in.rate));
+}
+
+void convert_wave(const WaveData& in, int rate, int16_t* out)
+{
+    const size_t bytes_per_frame = in.channels * in.bits / 8;
+    // Frame f of the file as a stereo pair.
+    auto frame = [&](size_t f, int16_t s[2]) {
+        const uint8_t* src = in.samples + f * bytes_per_frame;
+        for (unsigned c = 0; c < in.channels; ++c)
+            s[c] = in.bits == 8 ? static_cast<int16_t>((src[c] - 128) * 256) : static_cast<int16_t>(le16(src + 2 * c));
+        if (in.channels == 1) s[1] = s[0];
+    };
+    const size_t n_out = converted_frames(in, rate);
+    if (in.rate == rate) {
+        for (size_t f = 0; f < n_out; ++f) frame(f, out + 2 * f);
+        return;
     }
-    const size_t n_in = in.frames();
-    const size_t n_out = std::max<size_t>(1, static_cast<size_t>(static_cast<uint64_t>(n_in) * rate / in.rate));
-    Pcm out;
-    out.rate = rate;
-    out.samples.resize(n_out * 2);
     const double step = static_cast<double>(in.rate) / rate;
     for (size_t i = 0; i < n_out; ++i) {
         const double pos = i * step;
         size_t a = static_cast<size_t>(pos);
-        if (a >= n_in) a = n_in - 1;
-        const size_t b = a + 1 < n_in ? a + 1 : a;
+        if (a >= in.frames) a = in.frames - 1;
+        const size_t b = a + 1 < in.frames ? a + 1 : a;
         const double t = pos - static_cast<double>(a);
+        int16_t sa[2], sb[2];
+        frame(a, sa);
+        frame(b, sb);
         for (int c = 0; c < 2; ++c) {
-            const double v = in.samples[2 * a + c] * (1.0 - t) + in.samples[2 * b + c] * t;
-            out.samples[2 * i + c] = static_cast<int16_t>(v < 0 ? v - 0.5 : v + 0.5);
+            const double v = sa[c] * (1.0 - t) + sb[c] * t;
+            out[2 * i + c] = static_cast<int16_t>(v < 0 ? v - 0.5 : v + 0.5);
         }
     }
-    return out;
 }
 
 } // namespace sound::detail

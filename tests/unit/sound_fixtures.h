@@ -79,6 +79,18 @@ inline std::string sine_wav(int rate, double hz, double seconds, int peak = 1600
     return wav_bytes(rate, 1, 16, v);
 }
 
+// Noise with a fixed seed, as a PCM WAVE of the given layout: the same file
+// every time, with no floating-point maths in its making.
+inline std::string noise_wav(int rate, int channels, int bits, size_t frames, uint32_t seed = 1)
+{
+    std::vector<int> v;
+    for (size_t i = 0; i < frames * channels; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        v.push_back(bits == 8 ? static_cast<int>(seed >> 24) : static_cast<int16_t>(seed >> 16));
+    }
+    return wav_bytes(rate, channels, bits, v);
+}
+
 // ---- Standard MIDI files -----------------------------------------------------
 inline void put_varlen(std::string& s, uint32_t v)
 {

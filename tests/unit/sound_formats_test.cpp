@@ -13,11 +13,23 @@
 
 using namespace soundtest;
 using sound::detail::MidiTune;
-using sound::detail::Pcm;
+using sound::detail::WaveData;
 
 namespace {
 
 const uint8_t* bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+// The samples of a WAVE file at rate (its own when 0), or nothing when the
+// file is not read.
+std::vector<int16_t> converted(const std::string& file, int rate = 0)
+{
+    WaveData in;
+    if (!sound::detail::parse_wave(bytes(file), file.size(), in)) return {};
+    if (rate == 0) rate = in.rate;
+    std::vector<int16_t> out(2 * sound::detail::converted_frames(in, rate));
+    sound::detail::convert_wave(in, rate, out.data());
+    return out;
+}
 
 class SoundFiles : public KitTest {};
 
@@ -35,11 +47,7 @@ TEST(WaveFile, ConvertsEachSampleFormatToStereo16)
         {"16-bit stereo", wav_bytes(44100, 2, 16, {100, -100, 7, 8}), {100, -100, 7, 8}},
         {"8-bit stereo", wav_bytes(8000, 2, 8, {129, 127}), {256, -256}},
     };
-    for (const Case& c : cases) {
-        Pcm pcm;
-        ASSERT_TRUE(sound::detail::parse_wave(bytes(c.file), c.file.size(), pcm)) << c.what;
-        EXPECT_EQ(pcm.samples, c.want) << c.what;
-    }
+    for (const Case& c : cases) EXPECT_EQ(converted(c.file), c.want) << c.what;
 }
 
 TEST(WaveFile, SkipsOtherChunksAndDropsAPartialFrame)
@@ -55,10 +63,11 @@ TEST(WaveFile, SkipsOtherChunksAndDropsAPartialFrame)
     const size_t data_len_at = with_partial.find("data") + 4;
     with_partial[data_len_at] = 9; // 9 bytes: two frames and one byte
     with_partial += '\x55';
-    Pcm pcm;
-    ASSERT_TRUE(sound::detail::parse_wave(bytes(with_partial), with_partial.size(), pcm));
-    EXPECT_EQ(pcm.rate, 22050);
-    EXPECT_EQ(pcm.samples, (std::vector<int16_t>{1, 2, 3, 4}));
+    WaveData in;
+    ASSERT_TRUE(sound::detail::parse_wave(bytes(with_partial), with_partial.size(), in));
+    EXPECT_EQ(in.rate, 22050);
+    EXPECT_EQ(in.frames, 2u);
+    EXPECT_EQ(converted(with_partial), (std::vector<int16_t>{1, 2, 3, 4}));
 }
 
 TEST(WaveFile, RefusesWhatIsNotPlayablePcm)
@@ -80,26 +89,22 @@ TEST(WaveFile, RefusesWhatIsNotPlayablePcm)
         {"huge chunk length", patched(good, 40, "\xff\xff\xff\x7f")},
     };
     for (const Case& c : cases) {
-        Pcm pcm;
-        EXPECT_FALSE(sound::detail::parse_wave(bytes(c.file), c.file.size(), pcm)) << c.what;
+        WaveData in;
+        EXPECT_FALSE(sound::detail::parse_wave(bytes(c.file), c.file.size(), in)) << c.what;
     }
 }
 
 TEST(WaveFile, ResamplingKeepsDurationAndLevel)
 {
-    Pcm in;
-    in.rate = 22050;
-    for (int i = 0; i < 22050; ++i) {
-        const int16_t v = static_cast<int16_t>(10000 * std::sin(2 * M_PI * 441 * i / 22050.0));
-        in.samples.push_back(v);
-        in.samples.push_back(v);
-    }
-    const Pcm out = sound::detail::resample(in, 44100);
-    EXPECT_EQ(out.rate, 44100);
-    EXPECT_EQ(out.frames(), 44100u);
-    Heard h{out.samples};
-    EXPECT_NEAR(h.crossings_per_second(0, out.frames(), 44100), 441, 2);
-    EXPECT_NEAR(h.rms(0, out.frames()), 10000 / std::sqrt(2.0), 100);
+    const std::vector<int16_t> out = converted(sine_wav(22050, 441, 1.0, 10000), 44100);
+    Heard h{out};
+    EXPECT_EQ(h.frames(), 44100u);
+    EXPECT_NEAR(h.crossings_per_second(0, h.frames(), 44100), 441, 2);
+    EXPECT_NEAR(h.rms(0, h.frames()), 10000 / std::sqrt(2.0), 100);
+    // Between two frames of the file, the line between them.
+    EXPECT_EQ(converted(wav_bytes(11025, 1, 16, {0, 400, -400}), 44100),
+              (std::vector<int16_t>{0, 0, 100,  100,  200,  200,  300,  300,  400,  400,  200,  200,
+                                    0, 0, -200, -200, -400, -400, -400, -400, -400, -400, -400, -400}));
 }
 
 TEST(MidiFile, MergesTracksAndFollowsTempoChanges)
