@@ -20,6 +20,8 @@ Kit& kit()
     return k;
 }
 
+BlockWork block_work;
+
 KitLock::KitLock() : locked_(kit().open)
 {
     if (locked_) plat::backend().audio_lock();
@@ -67,6 +69,7 @@ void mix_all(int16_t* out, int frames)
     while (frames > 0) {
         const int n = std::min(frames, kMixBlock);
         std::fill(buf, buf + n * 2, 0.0f);
+        block_work = BlockWork{};
         mix_effects(buf, n, rate);
         mix_midi(buf, n, rate);
         mix_mod(buf, n, rate);

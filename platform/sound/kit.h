@@ -37,6 +37,20 @@ void register_shutdown();
 // Largest block a mixer is handed at once; the callback cuts longer requests.
 constexpr int kMixBlock = 1024;
 
+// What the players may do in one block, whatever a file asks for, so that
+// no file keeps the mixer busy for longer than a block lasts. MIDI events
+// due beyond the budget wait for the next block (the tune slows down).
+constexpr int kEventsPerBlock = 128;  // MIDI events sent, and passes round a tune
+constexpr int kNotesPerBlock = 32;    // of those: notes started and system exclusives
+constexpr int kModStartsPerBlock = 4; // MOD pieces started by a chain
+// What the last block did (under KitLock).
+struct BlockWork {
+    int events = 0;
+    int notes = 0;
+    int mod_starts = 0;
+};
+extern BlockWork block_work;
+
 // Each adds its sound into buf (interleaved stereo, float, full scale 1.0).
 void mix_effects(float* buf, int frames, int rate);
 void mix_midi(float* buf, int frames, int rate);

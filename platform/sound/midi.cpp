@@ -167,15 +167,30 @@ void send(fluid_synth_t* s, const MidiTune& tune, const MidiEvent& e)
     }
 }
 
-// Sends what is due at the current position, going round at the tune's end.
-void dispatch(fluid_synth_t* s, int rate)
+bool starts_a_note(const MidiEvent& e) { return (e.status & 0xF0) == 0x90 && e.data2 > 0; }
+
+// Sends what is due at the current position, going round at the tune's
+// end, as far as the block's budget goes. False when the budget ran out
+// with something still due: the position must wait for the next block.
+bool dispatch(fluid_synth_t* s, int rate)
 {
     const MidiTune& tune = *player.tune;
+    BlockWork& work = block_work;
     for (;;) {
-        while (player.next < tune.events.size() && tune.events[player.next].time <= player.pos)
-            send(s, tune, tune.events[player.next++]);
-        if (player.next < tune.events.size() || player.pos < tune.length) return;
+        while (player.next < tune.events.size() && tune.events[player.next].time <= player.pos) {
+            const MidiEvent& e = tune.events[player.next];
+            // A note takes a voice, a system exclusive may reset the whole synthesizer.
+            const bool heavy = starts_a_note(e) || e.status == 0xF0;
+            if (work.events >= kEventsPerBlock || (heavy && work.notes >= kNotesPerBlock)) return false;
+            ++work.events;
+            if (heavy) ++work.notes;
+            send(s, tune, e);
+            ++player.next;
+        }
+        if (player.next < tune.events.size() || player.pos < tune.length) return true;
         if (player.plays_left != 0 && tune.length >= kShortestLoop) {
+            if (work.events >= kEventsPerBlock) return false;
+            ++work.events;
             if (player.plays_left > 0) --player.plays_left;
             player.pos -= tune.length;
             player.next = 0;
@@ -183,7 +198,7 @@ void dispatch(fluid_synth_t* s, int rate)
         }
         player.playing = false;
         player.tail_frames = 2 * rate;
-        return;
+        return true;
     }
 }
 
@@ -200,9 +215,10 @@ void mix_midi(float* buf, int frames, int rate)
     const float gain = std::clamp(read_setting(midi_volume), 0, 127) * kMidiGainPerStep;
     while (frames > 0) {
         int n = frames;
+        bool moving = true;
         if (player.playing) {
-            dispatch(s, rate);
-            if (player.playing) {
+            moving = dispatch(s, rate);
+            if (player.playing && moving) {
                 const MidiTune& tune = *player.tune;
                 const double target = player.next < tune.events.size() ? tune.events[player.next].time : tune.length;
                 const double due = std::ceil((target - player.pos) * rate / speed);
@@ -219,10 +235,10 @@ void mix_midi(float* buf, int frames, int rate)
             buf[1] += right[i] * gain;
             buf += 2;
         }
-        if (player.playing)
-            player.pos += n * speed / rate;
-        else
+        if (!player.playing)
             player.tail_frames -= n;
+        else if (moving)
+            player.pos += n * speed / rate;
         frames -= n;
     }
 }

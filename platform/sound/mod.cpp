@@ -30,7 +30,7 @@ constexpr size_t kMaxModFile = 64u << 20;
 // Gain of one step of mod_volume: 7 sits about 7 dB under the full level
 // libopenmpt renders at, 63 about 12 dB over it.
 constexpr float kModGainPerStep = 1.0f / 16.0f;
-// Pieces that may end at once in one buffer before the chain is given up.
+// Pieces in a row that may end at once before the chain is given up.
 constexpr int kMaxEmptyHops = 8;
 
 struct LoadedPiece {
@@ -44,6 +44,7 @@ std::vector<LoadedPiece>& loaded()
 }
 
 modpiece* now_playing = nullptr; // callback and, under KitLock, the commands
+int empty_hops = 0;              // pieces started since one last gave sound
 
 void start(modpiece* p)
 {
@@ -94,7 +95,6 @@ void mix_mod(float* buf, int frames, int rate)
     if (!now_playing) return;
     static float part[kMixBlock * 2];
     const float gain = std::clamp(read_setting(mod_volume), 0, 63) * kModGainPerStep;
-    int empty_hops = 0;
     while (frames > 0 && now_playing) {
         const size_t got = openmpt_module_read_interleaved_float_stereo(now_playing->impl->module, rate,
                                                                         static_cast<size_t>(frames), part);
@@ -107,10 +107,13 @@ void mix_mod(float* buf, int frames, int rate)
         }
         // This piece has ended: go on with its chain, or stop.
         modpiece* next = now_playing->chain;
-        if (!next || !next->impl || ++empty_hops > kMaxEmptyHops) {
+        if (!next || !next->impl || empty_hops >= kMaxEmptyHops) {
             now_playing = nullptr;
             break;
         }
+        if (block_work.mod_starts >= kModStartsPerBlock) break; // the hand-over waits for the next block
+        ++block_work.mod_starts;
+        ++empty_hops;
         start(next);
     }
 }
@@ -172,6 +175,7 @@ void ModCommand(int command)
     }
     if (command != v_play) return;
     KitLock lock;
+    empty_hops = 0;
     if (mod_data && mod_data->impl)
         start(mod_data);
     else

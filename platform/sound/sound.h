@@ -43,7 +43,9 @@ struct midi {
 // A Standard MIDI File (type 0 or 1), or null with a short message in
 // errstring (at most 89 characters and the terminator).
 midi* LoadMidi(const char* filename, char* errstring);
-// The two settings are read by the mixer as it plays: a change is heard at once.
+// The two settings are read by the mixer as it plays: a change is heard at
+// once. A tune that asks for more than a block's work at once (hundreds of
+// notes on one tick) is slowed down to what the mixer can do.
 extern midi* midi_data;        // the tune MidiCommand plays
 extern int midi_usertempo;     // per cent of the tune's own tempo (default 100; 1..1000)
 extern int midi_volume;        // 0..127 (default 22)

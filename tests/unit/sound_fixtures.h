@@ -141,6 +141,24 @@ inline std::string click_tune()
     return smf(0, {tempo(0, 500000) + ev(0, {0x99, 76, 120}) + ev(120, {0x89, 76, 0}) + end_of_track(840)});
 }
 
+// Tunes that ask the sequencer for much more than music does, n note-ons
+// each (three bytes a note: about 3 MB for a million).
+// All on one tick, the tune going round every millisecond; with another
+// status (B0h: controllers), n of those instead.
+inline std::string one_tick_tune(size_t n, int status = 0x90)
+{
+    std::string t = tempo(0, 480) + ev(0, {status, 60, 100}); // 480 ticks a quarter: 1 us a tick
+    for (size_t i = 1; i < n; ++i) t += ev(0, {static_cast<int>(i % 128), 100});
+    return smf(0, {t + end_of_track(1000)});
+}
+// A nanosecond apart.
+inline std::string nanosecond_tune(size_t n)
+{
+    std::string t = tempo(0, 1) + ev(0, {0x90, 60, 100}); // 1 us a quarter of 1000 ticks: 1 ns a tick
+    for (size_t i = 1; i < n; ++i) t += ev(1, {static_cast<int>(i % 128), 100});
+    return smf(0, {t + end_of_track(0)}, 1000);
+}
+
 // ---- ProTracker MOD ----------------------------------------------------------
 struct ModNote {
     int row, channel, sample, period, effect, param;

@@ -6,6 +6,7 @@
 
 #include "backend/headless/headless.h"
 #include "platform/backend.h"
+#include "platform/sound/kit.h"
 #include "platform/sound/sound.h"
 #include "sound_fixtures.h"
 #include "tests/support/program_runner.h"
@@ -284,5 +285,62 @@ TEST_F(Music, MusicKeepsItsPitchAtAnotherSampleRate)
     play_for(600);
     const double at22 = heard().crossings_per_second(ms(50) / 2, ms(550) / 2, 22050);
     EXPECT_NEAR(at22, at44, 2);
+    ModCommand(v_stop);
+}
+
+// ---- Work per block ------------------------------------------------------------
+// A file may ask for any amount of work at once; each block of the mixer
+// does at most its budget of it, and the music goes on at that pace.
+
+TEST_F(Music, ADenseTuneIsPlayedWithinEachBlocksBudget)
+{
+    NEED_SOUNDFONT();
+    using sound::detail::block_work;
+    struct Case {
+        const char* what;
+        std::string file;
+        int events, notes; // in every block
+    } cases[] = {
+        {"notes on one tick", one_tick_tune(20000), sound::detail::kNotesPerBlock, sound::detail::kNotesPerBlock},
+        {"notes a nanosecond apart", nanosecond_tune(20000), sound::detail::kNotesPerBlock,
+         sound::detail::kNotesPerBlock},
+        {"controllers on one tick", one_tick_tune(20000, 0xB0), sound::detail::kEventsPerBlock, 0},
+    };
+    for (const Case& c : cases) {
+        midi_data = tune(c.file);
+        midi_data->repeat = -1;
+        MidiCommand(v_play);
+        int16_t out[2 * 512];
+        for (int b = 0; b < 100; ++b) {
+            sound::mix(out, 512);
+            ASSERT_EQ(block_work.events, c.events) << c.what << ", block " << b;
+            ASSERT_EQ(block_work.notes, c.notes) << c.what << ", block " << b;
+        }
+        if (c.notes) {
+            EXPECT_GT(Heard{std::vector<int16_t>(out, out + 1024)}.rms(0, 512), 100) << c.what;
+        }
+        MidiCommand(v_stop);
+    }
+}
+
+TEST_F(Music, AChainOfPiecesThatEndAtOnceKeepsToItsBudget)
+{
+    // One row at speed 1: 20 ms, 160 frames at 8000 Hz, so that a block of
+    // 1024 frames would start six of them.
+    SetSampleRate(8000);
+    modpiece* p = piece(mod_bytes({{0, 0, 1, 428, 0, 0}, {0, 2, 0, 0, 0xF, 1}, {0, 3, 0, 0, 0xD, 0}}));
+    p->repeatmusic = 0;
+    p->chain = p;
+    mod_data = p;
+    ModCommand(v_play);
+    int most = 0;
+    int16_t out[2 * 1024];
+    for (int b = 0; b < 50; ++b) {
+        sound::mix(out, 1024);
+        ASSERT_LE(sound::detail::block_work.mod_starts, sound::detail::kModStartsPerBlock) << b;
+        most = std::max(most, sound::detail::block_work.mod_starts);
+    }
+    EXPECT_EQ(most, sound::detail::kModStartsPerBlock) << "the budget was never reached";
+    EXPECT_GT(Heard{std::vector<int16_t>(out, out + 2048)}.peak(0, 1024), 0) << "the chain stopped";
     ModCommand(v_stop);
 }
