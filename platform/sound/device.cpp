@@ -3,8 +3,12 @@
 #include "platform/sound/sound.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
@@ -22,15 +26,21 @@ Kit& kit()
 
 BlockWork block_work;
 
-KitLock::KitLock() : locked_(kit().open)
+namespace {
+
+// Made once and never destroyed: a callback that did not come back in time
+// may still hold it while the program's statics are torn down.
+std::recursive_mutex& kit_mutex()
 {
-    if (locked_) plat::backend().audio_lock();
+    static auto& m = *new std::recursive_mutex;
+    return m;
 }
 
-KitLock::~KitLock()
-{
-    if (locked_) plat::backend().audio_unlock();
-}
+} // namespace
+
+KitLock::KitLock() { kit_mutex().lock(); }
+
+KitLock::~KitLock() { kit_mutex().unlock(); }
 
 void register_shutdown()
 {
@@ -62,11 +72,22 @@ int nearest_rate(int rate)
 // About 12 ms of sound per buffer, never more than 512 frames.
 int buffer_frames(int rate) { return rate > 24000 ? 512 : 256; }
 
-void mix_all(int16_t* out, int frames)
+// Set while the output is being closed: the mixer leaves what it is doing
+// at the next block and mixes nothing more.
+std::atomic<bool> halted{false};
+// The longest the clean-up waits for a mixer to come back.
+constexpr auto kMixerWait = std::chrono::milliseconds(100);
+
+// The mixing itself, under KitLock.
+void mix_blocks(int16_t* out, int frames)
 {
     static float buf[kMixBlock * 2];
     const int rate = kit().rate;
     while (frames > 0) {
+        if (halted.load(std::memory_order_relaxed)) {
+            std::fill(out, out + frames * 2, int16_t{0});
+            return;
+        }
         const int n = std::min(frames, kMixBlock);
         std::fill(buf, buf + n * 2, 0.0f);
         block_work = BlockWork{};
@@ -82,30 +103,75 @@ void mix_all(int16_t* out, int frames)
     }
 }
 
+// What the output calls, on its own thread.
+void mix_all(int16_t* out, int frames)
+{
+    if (!halted.load()) {
+        KitLock lock;
+        mix_blocks(out, frames);
+        return;
+    }
+    std::fill(out, out + frames * 2, int16_t{0});
+}
+
 bool open_output(bool silent)
 {
     Kit& k = kit();
     int rate = k.wanted_rate;
+    halted = false;
     if (!plat::backend().audio_open(rate, buffer_frames(k.wanted_rate), silent, mix_all)) return false;
     k.open = true;
     k.silent = silent;
     if (rate != k.rate) {
-        k.rate = rate;
+        {
+            KitLock lock;
+            k.rate = rate;
+        }
         midi_rate_changed(rate);
     }
     return true;
 }
 
-void close_output()
+// Whether the mixer is out of its block within kMixerWait, asked every
+// millisecond (ThreadSanitizer cannot follow the library's timed locks).
+bool mixer_came_back()
+{
+    const auto give_up = std::chrono::steady_clock::now() + kMixerWait;
+    for (;;) {
+        if (kit_mutex().try_lock()) {
+            kit_mutex().unlock();
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Closes the output. The mixer is stopped first, without waiting more than
+// kMixerWait for a block it is in the middle of: the output's own pause
+// and close wait for the callback to return, and so would the program.
+// False when the mixer did not come back in time; then nothing is closed,
+// the mixer stays silent, and a later call tries again.
+bool close_device()
 {
     Kit& k = kit();
-    if (k.open) {
-        plat::backend().audio_pause(true);
-        plat::backend().audio_close();
-    }
+    if (!k.open) return true;
+    halted = true;
+    if (!mixer_came_back()) return false;
+    // From here on every callback returns at once.
+    plat::backend().audio_pause(true);
+    plat::backend().audio_close();
+    halted = false;
     k.open = false;
     k.running = false;
+    return true;
+}
+
+bool close_output()
+{
+    if (!close_device()) return false;
     effects_stop();
+    return true;
 }
 
 } // namespace
@@ -148,17 +214,20 @@ void SetSampleRate(int rate)
     if (wanted == k.wanted_rate) return;
     k.wanted_rate = wanted;
     if (!k.open) {
-        k.rate = wanted;
+        {
+            KitLock lock;
+            k.rate = wanted;
+        }
         midi_rate_changed(wanted);
         return;
     }
     // Reopen at the new rate, keeping whether the output was started.
     const bool silent = k.silent;
     const bool running = k.running;
-    plat::backend().audio_pause(true);
-    plat::backend().audio_close();
-    k.open = false;
-    k.running = false;
+    if (!close_device()) {
+        halted = false; // a mixer held up: go on at the old rate
+        return;
+    }
     if (!open_output(silent) && !open_output(true)) return;
     if (running) {
         plat::backend().audio_pause(false);
@@ -178,7 +247,11 @@ void mix(int16_t* out, int frames) { detail::mix_all(out, frames); }
 
 void shutdown()
 {
-    close_output();
+    Kit& k = kit();
+    k.registered = false;
+    // A mixer that does not come back keeps everything it may touch; the
+    // next clean-up (or the program's end) finds it silent.
+    if (!close_output()) return;
     midi_stop();
     mod_stop();
     midi_release();
@@ -190,14 +263,15 @@ void shutdown()
     midi_volume = 22;
     mod_volume = 63;
     sync_on = 0;
-    Kit& k = kit();
     k.setup_failed = false;
     k.wanted_rate = 44100;
     if (k.rate != 44100) {
-        k.rate = 44100;
+        {
+            KitLock lock;
+            k.rate = 44100;
+        }
         midi_rate_changed(44100);
     }
-    k.registered = false;
 }
 
 } // namespace sound

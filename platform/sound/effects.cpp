@@ -28,9 +28,10 @@ struct Wave {
 };
 
 // Every loaded effect by the address handed out (programs' thread only).
+// Never destroyed: a mixer that did not come back may still play one.
 std::map<const uint8_t*, Wave>& waves()
 {
-    static std::map<const uint8_t*, Wave> w;
+    static auto& w = *new std::map<const uint8_t*, Wave>;
     return w;
 }
 
@@ -96,6 +97,7 @@ void mix_effects(float* buf, int frames, int rate)
 
 void effects_stop()
 {
+    KitLock lock;
     for (Voice& v : voices) v.active = false;
 }
 

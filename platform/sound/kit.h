@@ -1,6 +1,7 @@
 // What the parts of the sound kit share: the output's state and the mixers
 // that the audio callback runs. Everything here is touched by the programs'
-// thread under KitLock, and by the audio thread inside the callback.
+// thread under KitLock, and by the audio thread inside the callback, which
+// holds the same lock while it mixes.
 #pragma once
 
 #include <cstddef>
@@ -19,16 +20,14 @@ struct Kit {
 };
 Kit& kit();
 
-// Locks out the audio callback while it lives (a no-op with no output open).
+// Locks out the mixer while it lives. The mixer holds it for one block at a
+// time, which the limits below keep short, so taking it never waits long.
 class KitLock {
 public:
     KitLock();
     ~KitLock();
     KitLock(const KitLock&) = delete;
     KitLock& operator=(const KitLock&) = delete;
-
-private:
-    bool locked_;
 };
 
 // Makes sure the kit is torn down when the running program ends.
@@ -56,7 +55,8 @@ void mix_effects(float* buf, int frames, int rate);
 void mix_midi(float* buf, int frames, int rate);
 void mix_mod(float* buf, int frames, int rate);
 
-// Called with no output open (nothing mixes meanwhile).
+// Called by the programs' thread; each takes KitLock where it touches what
+// the mixer uses.
 void effects_stop();              // silence every voice
 void midi_stop();                 // as MidiCommand(v_stop)
 void mod_stop();                  // as ModCommand(v_stop)

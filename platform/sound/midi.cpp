@@ -74,9 +74,10 @@ struct LoadedTune {
     std::unique_ptr<midi> record;
     std::unique_ptr<midi_impl> impl;
 };
+// Never destroyed: a mixer that did not come back may still play one.
 std::vector<LoadedTune>& loaded()
 {
-    static std::vector<LoadedTune> l;
+    static auto& l = *new std::vector<LoadedTune>;
     return l;
 }
 

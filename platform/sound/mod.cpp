@@ -37,9 +37,10 @@ struct LoadedPiece {
     std::unique_ptr<modpiece> piece;
     std::unique_ptr<mod_impl> impl;
 };
+// Never destroyed: a mixer that did not come back may still play one.
 std::vector<LoadedPiece>& loaded()
 {
-    static std::vector<LoadedPiece> l;
+    static auto& l = *new std::vector<LoadedPiece>;
     return l;
 }
 

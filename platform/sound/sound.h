@@ -19,9 +19,12 @@ constexpr int v_plain = 1;
 int SBSetUp();                // opens the audio device, paused; 0 when none can be opened
 void GoVarmint();             // starts output (a silent one when SBSetUp found nothing)
 void SetSampleRate(int rate); // the nearest standard rate; pitch is kept whatever the device gives
-void SBCleanUp();             // release; safe in any order and more than once
-void DropDeadVarmint();       // stop output; safe in any order and more than once
 void TimeVSync();             // accepted; nothing to time
+// Both stop the mixer first and wait at most 100 ms for it to finish the
+// block it is in the middle of; when it does not come back in time, they
+// leave the output open and silent, free nothing, and a later call tries again.
+void SBCleanUp();       // release; safe in any order and more than once
+void DropDeadVarmint(); // stop output; safe in any order and more than once
 extern int sync_on;
 
 // ---- Effects ------------------------------------------------------------------
@@ -69,8 +72,8 @@ namespace sound {
 // Back to the state of a program that has just started: output closed,
 // music stopped, loaded pieces released. Registered to run at program end.
 void shutdown();
-// Runs the mixer once, as the output does: frames of interleaved stereo.
-// For measurements, with the output not pulling at the same time.
+// Runs the mixer once, as the output does and under the same lock: frames
+// of interleaved stereo. For measurements and for a mixer thread of a test's own.
 void mix(int16_t* out, int frames);
 // Where the General MIDI soundfont is looked for, in order. Setting the list
 // drops the synthesizer; the next tune loaded or played searches again.

@@ -1,0 +1,142 @@
+// The kit with its mixer on a thread of its own, as the audio output runs
+// it: the clean-up never waits long for the mixer and frees nothing the
+// mixer may still use.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "backend/headless/headless.h"
+#include "platform/sound/kit.h"
+#include "platform/sound/sound.h"
+#include "sound_fixtures.h"
+
+using namespace soundtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Block after block, as an output pulls them, until stopped.
+class MixerThread {
+public:
+    MixerThread() : thread_([this] { run(); }) {}
+    ~MixerThread() { stop(); }
+    void stop()
+    {
+        go_ = false;
+        if (thread_.joinable()) thread_.join();
+    }
+    void wait_until_mixing() const
+    {
+        while (!entered_) std::this_thread::sleep_for(1ms);
+    }
+
+private:
+    void run()
+    {
+        int16_t block[2 * 512];
+        while (go_) {
+            entered_ = true;
+            sound::mix(block, 512);
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    std::atomic<bool> go_{true};
+    std::atomic<bool> entered_{false};
+    std::thread thread_; // last: it starts with the others made
+};
+
+double seconds_since(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+bool have_soundfont()
+{
+    for (const auto& p : sound::standard_soundfont_paths()) {
+        struct stat st;
+        if (::stat(p.c_str(), &st) == 0) return true;
+    }
+    return false;
+}
+
+class KitOnAThread : public KitTest {
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        ASSERT_NE(SBSetUp(), 0);
+        GoVarmint();
+    }
+    void TearDown() override
+    {
+        KitTest::TearDown();
+        sound::set_soundfont_paths(sound::standard_soundfont_paths());
+    }
+    midi* tune(const std::string& content)
+    {
+        char err[90];
+        midi* m = LoadMidi(put("m" + std::to_string(++n) + ".mus", content).c_str(), err);
+        EXPECT_NE(m, nullptr) << err;
+        return m;
+    }
+    int n = 0;
+};
+
+} // namespace
+
+TEST_F(KitOnAThread, TheCleanUpEndsWhileADenseTuneKeepsTheMixerBusy)
+{
+    if (!have_soundfont()) GTEST_SKIP() << "no General MIDI soundfont installed";
+    for (const std::string& file : {one_tick_tune(100000), nanosecond_tune(100000)}) {
+        midi_data = tune(file);
+        midi_data->repeat = -1;
+        MidiCommand(v_play);
+        MixerThread mixer;
+        mixer.wait_until_mixing();
+        std::this_thread::sleep_for(50ms);
+        const auto asked = std::chrono::steady_clock::now();
+        SBCleanUp();
+        DropDeadVarmint();
+        sound::shutdown();
+        EXPECT_LT(seconds_since(asked), 2.0);
+        EXPECT_FALSE(headless::audio_is_open());
+        mixer.stop();
+        ASSERT_NE(SBSetUp(), 0);
+        GoVarmint();
+    }
+}
+
+TEST_F(KitOnAThread, TheCleanUpGivesUpOnAMixerThatDoesNotComeBackAndFreesNothing)
+{
+    uint32_t length = 0;
+    const uint8_t* fx = LoadWave(put("fx.dat", sine_wav(44100, 440, 0.2)).c_str(), &length);
+    ASSERT_NE(fx, nullptr);
+    // A mixer held up inside a library, as the clean-up sees it: it holds
+    // the kit's lock, and once it goes on it still reads a loaded effect.
+    std::atomic<bool> inside{false}, cleaned{false}, back{false};
+    int64_t sum = 0;
+    std::thread held_up([&] {
+        sound::detail::KitLock lock;
+        inside = true;
+        const auto give_up = std::chrono::steady_clock::now() + 3s;
+        while (!cleaned && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
+        for (uint32_t i = 0; i < length; ++i) sum += fx[i];
+        back = true;
+    });
+    while (!inside) std::this_thread::sleep_for(1ms);
+    const auto asked = std::chrono::steady_clock::now();
+    sound::shutdown();
+    EXPECT_LT(seconds_since(asked), 2.0);
+    EXPECT_FALSE(back) << "the clean-up waited for the mixer";
+    EXPECT_TRUE(headless::audio_is_open()) << "the output was closed under a mixer";
+    cleaned = true;
+    held_up.join();
+    EXPECT_GT(sum, 0);
+    sound::shutdown(); // the mixer is back: now it all goes
+    EXPECT_FALSE(headless::audio_is_open());
+}
