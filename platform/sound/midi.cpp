@@ -20,8 +20,8 @@ struct midi_impl {
 };
 
 midi* midi_data = nullptr;
-int midi_usertempo = 100;
-int midi_volume = 22;
+std::atomic<int> midi_usertempo{100};
+std::atomic<int> midi_volume{22};
 
 namespace sound::detail {
 
@@ -203,8 +203,6 @@ bool dispatch(fluid_synth_t* s, int rate)
     }
 }
 
-int read_setting(int& v) { return std::atomic_ref<int>(v).load(std::memory_order_relaxed); }
-
 } // namespace
 
 void mix_midi(float* buf, int frames, int rate)
@@ -212,8 +210,8 @@ void mix_midi(float* buf, int frames, int rate)
     fluid_synth_t* s = current.synth;
     if (!s || (!player.playing && player.tail_frames <= 0)) return;
     static float left[kMixBlock], right[kMixBlock];
-    const double speed = std::clamp(read_setting(midi_usertempo), 1, 1000) / 100.0;
-    const float gain = std::clamp(read_setting(midi_volume), 0, 127) * kMidiGainPerStep;
+    const double speed = std::clamp(midi_usertempo.load(std::memory_order_relaxed), 1, 1000) / 100.0;
+    const float gain = std::clamp(midi_volume.load(std::memory_order_relaxed), 0, 127) * kMidiGainPerStep;
     while (frames > 0) {
         int n = frames;
         bool moving = true;

@@ -20,7 +20,7 @@ struct mod_impl {
 };
 
 modpiece* mod_data = nullptr;
-int mod_volume = 63;
+std::atomic<int> mod_volume{63};
 
 namespace sound::detail {
 
@@ -50,7 +50,8 @@ int empty_hops = 0;              // pieces started since one last gave sound
 void start(modpiece* p)
 {
     openmpt_module* m = p->impl->module;
-    openmpt_module_set_repeat_count(m, p->repeatmusic < 0 ? -1 : p->repeatmusic);
+    const int repeat = p->repeatmusic;
+    openmpt_module_set_repeat_count(m, repeat < 0 ? -1 : repeat);
     openmpt_module_set_position_seconds(m, 0.0);
     now_playing = p;
 }
@@ -87,15 +88,13 @@ bool protracker_cut_short(const std::vector<uint8_t>& f)
     return f.size() < need;
 }
 
-int read_setting(int& v) { return std::atomic_ref<int>(v).load(std::memory_order_relaxed); }
-
 } // namespace
 
 void mix_mod(float* buf, int frames, int rate)
 {
     if (!now_playing) return;
     static float part[kMixBlock * 2];
-    const float gain = std::clamp(read_setting(mod_volume), 0, 63) * kModGainPerStep;
+    const float gain = std::clamp(mod_volume.load(std::memory_order_relaxed), 0, 63) * kModGainPerStep;
     while (frames > 0 && now_playing) {
         const size_t got = openmpt_module_read_interleaved_float_stereo(now_playing->impl->module, rate,
                                                                         static_cast<size_t>(frames), part);

@@ -4,6 +4,7 @@
 // whatever they share with it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,27 +47,29 @@ struct midi {
 // A Standard MIDI File (type 0 or 1), or null with a short message in
 // errstring (at most 89 characters and the terminator).
 midi* LoadMidi(const char* filename, char* errstring);
-// The two settings are read by the mixer as it plays: a change is heard at
-// once. A tune that asks for more than a block's work at once (hundreds of
-// notes on one tick) is slowed down to what the mixer can do.
-extern midi* midi_data;        // the tune MidiCommand plays
-extern int midi_usertempo;     // per cent of the tune's own tempo (default 100; 1..1000)
-extern int midi_volume;        // 0..127 (default 22)
-void MidiCommand(int command); // v_play: midi_data from its beginning; v_stop: stop
+// The two settings are read by the mixer as it plays: a change is heard
+// within a buffer. A tune that asks for more than a block's work at once
+// (hundreds of notes on one tick) is slowed down to what the mixer can do.
+extern midi* midi_data;                 // the tune MidiCommand plays
+extern std::atomic<int> midi_usertempo; // per cent of the tune's own tempo (default 100; 1..1000)
+extern std::atomic<int> midi_volume;    // 0..127 (default 22)
+void MidiCommand(int command);          // v_play: midi_data from its beginning; v_stop: stop
 
 // ---- MOD music ----------------------------------------------------------------
 struct mod_impl;
+// The mixer reads repeatmusic and chain when a piece ends: they may be set
+// while music plays.
 struct modpiece {
-    int repeatmusic; // further plays after this one (0: once), -1: without end (loaded as -1)
-    modpiece* chain; // what plays next when this piece has ended, or null
+    std::atomic<int> repeatmusic; // further plays after this one (0: once), -1: without end (loaded as -1)
+    std::atomic<modpiece*> chain; // what plays next when this piece has ended, or null
     mod_impl* impl;
 };
 // A MOD (or any module libopenmpt reads), or null with a short message in
 // errstring (at most 89 characters and the terminator).
 modpiece* LoadMod(const char* filename, char* errstring);
-extern modpiece* mod_data;    // the piece ModCommand plays
-extern int mod_volume;        // 0..63 (default 63; 7 is a quiet background level), read as it plays
-void ModCommand(int command); // v_play: from the beginning; v_stop: stop
+extern modpiece* mod_data;          // the piece ModCommand plays
+extern std::atomic<int> mod_volume; // 0..63 (default 63; 7 is a quiet background level), read as it plays
+void ModCommand(int command);       // v_play: from the beginning; v_stop: stop
 
 namespace sound {
 // Back to the state of a program that has just started: output closed,

@@ -1,6 +1,6 @@
 // The kit with its mixer on a thread of its own, as the audio output runs
 // it: the clean-up never waits long for the mixer and frees nothing the
-// mixer may still use.
+// mixer may still use, and the live settings can be changed while it plays.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -33,6 +33,14 @@ public:
     {
         while (!entered_) std::this_thread::sleep_for(1ms);
     }
+    // The loudest sample of the block that ends n blocks from now, the
+    // first of them perhaps begun before the call.
+    int peak_after(int n) const
+    {
+        const uint64_t until = blocks_ + n;
+        while (blocks_ < until) std::this_thread::sleep_for(1ms);
+        return peak_;
+    }
 
 private:
     void run()
@@ -41,12 +49,18 @@ private:
         while (go_) {
             entered_ = true;
             sound::mix(block, 512);
+            int peak = 0;
+            for (int16_t v : block) peak = std::max(peak, std::abs(static_cast<int>(v)));
+            peak_ = peak;
+            ++blocks_;
             std::this_thread::sleep_for(1ms);
         }
     }
 
     std::atomic<bool> go_{true};
     std::atomic<bool> entered_{false};
+    std::atomic<uint64_t> blocks_{0};
+    std::atomic<int> peak_{0};
     std::thread thread_; // last: it starts with the others made
 };
 
@@ -83,6 +97,13 @@ protected:
         midi* m = LoadMidi(put("m" + std::to_string(++n) + ".mus", content).c_str(), err);
         EXPECT_NE(m, nullptr) << err;
         return m;
+    }
+    modpiece* piece(const std::string& content)
+    {
+        char err[90];
+        modpiece* p = LoadMod(put("p" + std::to_string(++n) + ".mus", content).c_str(), err);
+        EXPECT_NE(p, nullptr) << err;
+        return p;
     }
     int n = 0;
 };
@@ -139,4 +160,32 @@ TEST_F(KitOnAThread, TheCleanUpGivesUpOnAMixerThatDoesNotComeBackAndFreesNothing
     EXPECT_GT(sum, 0);
     sound::shutdown(); // the mixer is back: now it all goes
     EXPECT_FALSE(headless::audio_is_open());
+}
+
+TEST_F(KitOnAThread, TheLiveSettingsCanBeChangedWhileTheMixerPlays)
+{
+    midi_data = tune(click_tune());
+    midi_data->repeat = -1;
+    MidiCommand(v_play);
+    modpiece* first = piece(held_note_mod(428));
+    modpiece* second = piece(held_note_mod(214));
+    first->repeatmusic = 0;
+    mod_data = first;
+    ModCommand(v_play);
+    MixerThread mixer;
+    mixer.wait_until_mixing();
+    for (int i = 0; i < 200; ++i) {
+        midi_volume = i % 40;
+        midi_usertempo = 80 + i % 60;
+        mod_volume = i % 64;
+        first->chain = i % 2 ? second : nullptr;
+        second->repeatmusic = i % 3 - 1;
+        std::this_thread::sleep_for(500us);
+    }
+    midi_volume = 0;
+    mod_volume = 0;
+    EXPECT_EQ(mixer.peak_after(2), 0) << "the music went on at its old volume";
+    mod_volume = 7;
+    EXPECT_GT(mixer.peak_after(2), 0);
+    mixer.stop();
 }
