@@ -1,5 +1,6 @@
 // MIDI music: tunes read by our own file reader, played by a sequencer that
 // runs inside the mixing callback and drives a FluidSynth synthesizer.
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -104,9 +105,21 @@ bool is_file(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// FluidSynth reads a soundfont's samples in OpenMP tasks, by default on a
+// worker thread per core that then spin for a while with nothing to do;
+// one thread loads our small fonts as fast. The OpenMP runtime is the one
+// FluidSynth brought, and the setting holds for the thread that asks.
+void one_openmp_thread()
+{
+    using SetThreads = void (*)(int);
+    static const auto set_threads = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (set_threads) set_threads(1);
+}
+
 Synth make_synth(int rate)
 {
     quiet_fluidsynth();
+    one_openmp_thread();
     Synth s;
     for (const std::string& path : soundfont_paths()) {
         if (!is_file(path)) continue;

@@ -1,8 +1,10 @@
 // The kit with its mixer on a thread of its own, as the audio output runs
 // it: the clean-up never waits long for the mixer and frees nothing the
-// mixer may still use, and the live settings can be changed while it plays.
+// mixer may still use, the live settings can be changed while it plays,
+// and making the synthesizer leaves no worker threads behind.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -67,6 +69,17 @@ private:
 double seconds_since(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+int thread_count()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
 }
 
 bool have_soundfont()
@@ -188,4 +201,13 @@ TEST_F(KitOnAThread, TheLiveSettingsCanBeChangedWhileTheMixerPlays)
     mod_volume = 7;
     EXPECT_GT(mixer.peak_after(2), 0);
     mixer.stop();
+}
+
+TEST_F(KitOnAThread, MakingTheSynthesizerStartsNoWorkerThreads)
+{
+    if (!have_soundfont()) GTEST_SKIP() << "no General MIDI soundfont installed";
+    sound::set_soundfont_paths(sound::standard_soundfont_paths()); // the next tune makes a synthesizer
+    const int before = thread_count();
+    tune(click_tune());
+    EXPECT_EQ(thread_count(), before);
 }
