@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "backend/headless/headless.h"
 #include "platform/sound/sound.h"
@@ -324,5 +325,51 @@ protected:
     }
     std::filesystem::path dir;
 };
+
+// A test of the music players: the output set up and started, tunes and
+// pieces loaded from the test's folder, the soundfont search put back
+// afterwards.
+class MusicTest : public KitTest {
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        ASSERT_NE(SBSetUp(), 0);
+        GoVarmint();
+    }
+    void TearDown() override
+    {
+        KitTest::TearDown();
+        sound::set_soundfont_paths(sound::standard_soundfont_paths());
+    }
+    midi* tune(const std::string& content)
+    {
+        char err[90];
+        midi* m = LoadMidi(put("m" + std::to_string(++n) + ".mus", content).c_str(), err);
+        EXPECT_NE(m, nullptr) << err;
+        return m;
+    }
+    modpiece* piece(const std::string& content)
+    {
+        char err[90];
+        modpiece* p = LoadMod(put("m" + std::to_string(++n) + ".mus", content).c_str(), err);
+        EXPECT_NE(p, nullptr) << err;
+        return p;
+    }
+    static bool have_soundfont()
+    {
+        for (const auto& p : sound::standard_soundfont_paths()) {
+            struct stat st;
+            if (::stat(p.c_str(), &st) == 0) return true;
+        }
+        return false;
+    }
+    int n = 0;
+};
+
+#define NEED_SOUNDFONT()                                                                                               \
+    do {                                                                                                               \
+        if (!have_soundfont()) GTEST_SKIP() << "no General MIDI soundfont installed";                                  \
+    } while (0)
 
 } // namespace soundtest

@@ -2,8 +2,6 @@
 // how long a pass lasts, repeats, chains, restarts and volume.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "backend/headless/headless.h"
 #include "platform/backend.h"
 #include "platform/sound/kit.h"
@@ -15,54 +13,13 @@ using namespace soundtest;
 
 namespace {
 
-class Music : public KitTest {
+class Music : public MusicTest {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        ASSERT_NE(SBSetUp(), 0);
-        GoVarmint();
-    }
-    void TearDown() override
-    {
-        KitTest::TearDown();
-        sound::set_soundfont_paths(sound::standard_soundfont_paths());
-    }
-    std::string put(const std::string& content) { return KitTest::put("m" + std::to_string(++n) + ".mus", content); }
-    midi* tune(const std::string& content)
-    {
-        char err[90];
-        midi* m = LoadMidi(put(content).c_str(), err);
-        EXPECT_NE(m, nullptr) << err;
-        return m;
-    }
-    modpiece* piece(const std::string& content)
-    {
-        char err[90];
-        modpiece* p = LoadMod(put(content).c_str(), err);
-        EXPECT_NE(p, nullptr) << err;
-        return p;
-    }
-    static bool have_soundfont()
-    {
-        for (const auto& p : sound::standard_soundfont_paths()) {
-            struct stat st;
-            if (::stat(p.c_str(), &st) == 0) return true;
-        }
-        return false;
-    }
     static void play_for(unsigned ms) { plat::backend().wait_ms(ms); }
     static size_t heard_frames() { return headless::audio_capture().size() / 2; }
     static Heard heard() { return Heard{headless::audio_capture()}; }
     static size_t ms(double t) { return static_cast<size_t>(t * 44.1); }
-
-    int n = 0;
 };
-
-#define NEED_SOUNDFONT()                                                                                               \
-    do {                                                                                                               \
-        if (!have_soundfont()) GTEST_SKIP() << "no General MIDI soundfont installed";                                  \
-    } while (0)
 
 } // namespace
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -82,50 +81,13 @@ int thread_count()
     return n;
 }
 
-bool have_soundfont()
-{
-    for (const auto& p : sound::standard_soundfont_paths()) {
-        struct stat st;
-        if (::stat(p.c_str(), &st) == 0) return true;
-    }
-    return false;
-}
-
-class KitOnAThread : public KitTest {
-protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        ASSERT_NE(SBSetUp(), 0);
-        GoVarmint();
-    }
-    void TearDown() override
-    {
-        KitTest::TearDown();
-        sound::set_soundfont_paths(sound::standard_soundfont_paths());
-    }
-    midi* tune(const std::string& content)
-    {
-        char err[90];
-        midi* m = LoadMidi(put("m" + std::to_string(++n) + ".mus", content).c_str(), err);
-        EXPECT_NE(m, nullptr) << err;
-        return m;
-    }
-    modpiece* piece(const std::string& content)
-    {
-        char err[90];
-        modpiece* p = LoadMod(put("p" + std::to_string(++n) + ".mus", content).c_str(), err);
-        EXPECT_NE(p, nullptr) << err;
-        return p;
-    }
-    int n = 0;
-};
+class KitOnAThread : public MusicTest {};
 
 } // namespace
 
 TEST_F(KitOnAThread, TheCleanUpEndsWhileADenseTuneKeepsTheMixerBusy)
 {
-    if (!have_soundfont()) GTEST_SKIP() << "no General MIDI soundfont installed";
+    NEED_SOUNDFONT();
     for (const std::string& file : {one_tick_tune(100000), nanosecond_tune(100000)}) {
         midi_data = tune(file);
         midi_data->repeat = -1;
@@ -205,7 +167,7 @@ TEST_F(KitOnAThread, TheLiveSettingsCanBeChangedWhileTheMixerPlays)
 
 TEST_F(KitOnAThread, MakingTheSynthesizerStartsNoWorkerThreads)
 {
-    if (!have_soundfont()) GTEST_SKIP() << "no General MIDI soundfont installed";
+    NEED_SOUNDFONT();
     sound::set_soundfont_paths(sound::standard_soundfont_paths()); // the next tune makes a synthesizer
     const int before = thread_count();
     tune(click_tune());
