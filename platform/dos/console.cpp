@@ -339,6 +339,8 @@ int kbhit()
         c.eof_waiting = false;
         return 1;
     }
+    // Nothing waiting: what follows may be a wait for a fresh key.
+    hw::hold_over_keys();
     if (graphics_mode()) return 0;
     if (terminal_key_waiting()) {
         c.eof_waiting = false;

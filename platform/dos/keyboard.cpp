@@ -12,6 +12,7 @@ namespace {
 
 constexpr int KEYBOARD_VECTOR = 9;
 constexpr int TYPEAHEAD_SLOTS = 16; // 15 keys, as in the BIOS data area
+constexpr int KEY_SLOTS = 0x200;    // set-1 codes, and EXT | code for E0h keys
 
 struct BiosKey {
     uint8_t ascii;
@@ -30,6 +31,13 @@ struct Hardware {
     bool e0 = false;
     bool lshift = false, rshift = false, lctrl = false, rctrl = false, lalt = false, ralt = false;
     const plat::KeyEvent* event = nullptr; // the key event being delivered
+    // Which keys are down, as the bytes sent so far tell, and which of them
+    // were already down when the console last found no key waiting.
+    bool down[KEY_SLOTS] = {};
+    bool held_over[KEY_SLOTS] = {};
+    int sent_skip = 0;       // bytes of the Pause sequence still to come
+    bool sent_e0 = false;    // the last byte sent was E0h
+    bool stale_make = false; // the byte at port 60h repeats a held-over key
 };
 
 Hardware& hw_state()
@@ -53,6 +61,34 @@ void set_modifier(Hardware& h, int key, bool down)
     case plat::pc::RALT: h.ralt = down; break;
     default: break;
     }
+}
+
+// The keyboard's own view of a byte it sends: which key goes down or up.
+// Sets stale_make when the byte is an auto-repeat of a held-over key.
+void track_sent_byte(Hardware& h, uint8_t byte)
+{
+    h.stale_make = false;
+    if (h.sent_skip > 0) {
+        --h.sent_skip;
+        return;
+    }
+    if (byte == 0xE1) {
+        h.sent_skip = 2;
+        return;
+    }
+    if (byte == 0xE0) {
+        h.sent_e0 = true;
+        return;
+    }
+    const int key = (h.sent_e0 ? plat::pc::EXT : 0) | (byte & 0x7F);
+    h.sent_e0 = false;
+    if (byte & 0x80) {
+        h.down[key] = false;
+        h.held_over[key] = false;
+        return;
+    }
+    h.stale_make = h.down[key] && h.held_over[key];
+    h.down[key] = true;
 }
 
 } // namespace
@@ -85,7 +121,7 @@ void bios_keyboard_service()
     if (key == (plat::pc::EXT | plat::pc::LSHIFT) || key == (plat::pc::EXT | plat::pc::RSHIFT))
         return; // the keyboard's fake shifts around extended keys
     set_modifier(h, key, make);
-    if (!make) return;
+    if (!make || h.stale_make) return;
 
     plat::ConsoleKey ck{0, 0};
     if (h.event && h.event->pckey == key && (h.event->ascii || h.event->extended))
@@ -101,13 +137,21 @@ void bios_keyboard_service()
 void key_byte(uint8_t byte)
 {
     Hardware& h = hw_state();
+    track_sent_byte(h, byte);
     h.port60 = byte;
     if (InterruptHandler handler = h.vectors[KEYBOARD_VECTOR]) handler();
+    h.stale_make = false;
 }
 
 void key_event(const plat::KeyEvent& ev)
 {
     Hardware& h = hw_state();
+    // An auto-repeat of a key whose press came before this program was
+    // listening (held across a program switch): down since before any wait.
+    if (ev.down && ev.repeat && ev.pckey >= 0 && ev.pckey < KEY_SLOTS && !h.down[ev.pckey]) {
+        h.down[ev.pckey] = true;
+        h.held_over[ev.pckey] = true;
+    }
     uint8_t bytes[6];
     const size_t n = plat::set1_bytes(ev.pckey, ev.down, bytes);
     h.event = &ev;
@@ -133,6 +177,12 @@ bool typeahead_pop(uint8_t* ascii, uint8_t* scan)
     *scan = h.typeahead[h.head].scan;
     h.head = (h.head + 1) % TYPEAHEAD_SLOTS;
     return true;
+}
+
+void hold_over_keys()
+{
+    Hardware& h = hw_state();
+    for (int k = 0; k < KEY_SLOTS; ++k) h.held_over[k] = h.down[k];
 }
 
 bool typeahead_empty()

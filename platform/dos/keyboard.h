@@ -25,6 +25,15 @@ bool typeahead_empty();
 // The BIOS keyboard service that interrupt 9 starts with.
 void bios_keyboard_service();
 
+// The console found no key waiting: a wait for a fresh key may start here.
+// Every key held down now is held over: until it is released, its
+// auto-repeat puts nothing into the type-ahead buffer, so a key that was
+// already down when a wait began never ends that wait, while a new press of
+// any key does (and its own auto-repeat types as usual). The keyboard
+// hardware knows which keys are down from every make and break byte it
+// sends, whichever interrupt 9 service is installed.
+void hold_over_keys();
+
 // Vectors, ports, type-ahead buffer and BIOS shift state as at power-on.
 void reset();
 

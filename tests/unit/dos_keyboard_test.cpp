@@ -145,6 +145,68 @@ TEST_F(KeyboardHw, FlushEmptiesTheTypeAheadBuffer)
     EXPECT_EQ(dos::getch(), 'd');
 }
 
+constexpr int A = 0x1E, B = 0x30; // the letter keys' make codes
+
+// Every console key waiting, as getch gives them (0 and the scan code for a
+// key without a character).
+std::vector<int> console_keys()
+{
+    std::vector<int> keys;
+    while (dos::kbhit()) keys.push_back(dos::getch());
+    return keys;
+}
+
+TEST_F(KeyboardHw, KeysHeldWhenTheConsoleRanDryDoNotRepeatIntoIt)
+{
+    ASSERT_EQ(videomodeset(MODE_640x480), 1);
+    const dos::InterruptHandler bios = dos::getvect(9);
+    // Down goes down while another service is in (the game's driver): the
+    // keyboard still knows it is held.
+    dos::setvect(9, recording_service);
+    headless::key_down(DOWN, 1);
+    headless::key_down(A, 2);
+    dos::delay(10);
+    dos::setvect(9, bios);
+    EXPECT_EQ(console_keys(), std::vector<int>{}); // the console runs dry here
+    headless::key_repeat(DOWN, 20);
+    headless::key_repeat(A, 21);
+    headless::key_bytes({0x1E}, 22); // a repeat as a raw byte
+    dos::delay(30);
+    EXPECT_EQ(console_keys(), std::vector<int>{}) << "held over: their repeats are no keys";
+
+    // A new press of another key is a key, and so are its own repeats even
+    // after the console ran dry again.
+    headless::key_down(B, 40);
+    headless::key_repeat(B, 50);
+    dos::delay(60);
+    EXPECT_EQ(console_keys(), (std::vector<int>{'b', 'b'}));
+    headless::key_repeat(B, 70);
+    headless::key_repeat(DOWN, 71);
+    dos::delay(80);
+    EXPECT_EQ(console_keys(), std::vector<int>{}) << "b was down when the console ran dry";
+
+    // Released and pressed again, a held-over key is a fresh key.
+    headless::key_up(DOWN, 90);
+    headless::key_down(DOWN, 91);
+    headless::key_repeat(DOWN, 92);
+    headless::key_up(A, 93);
+    headless::key_bytes({0x1E}, 94);
+    dos::delay(100);
+    EXPECT_EQ(console_keys(), (std::vector<int>{0, 0x50, 0, 0x50, 'a'}));
+}
+
+TEST_F(KeyboardHw, RepeatOfAKeyPressedBeforeTheProgramListenedIsHeldOver)
+{
+    ASSERT_EQ(videomodeset(MODE_640x480), 1);
+    headless::key_repeat(SPACE, 1); // its press went to another program
+    dos::delay(10);
+    EXPECT_EQ(console_keys(), std::vector<int>{});
+    headless::key_up(SPACE, 20);
+    headless::key_press(SPACE, 30);
+    dos::delay(100);
+    EXPECT_EQ(console_keys(), std::vector<int>{' '});
+}
+
 TEST(PcKeys, UsCharactersMapToTheirKeys)
 {
     struct Case {

@@ -116,6 +116,22 @@ TEST_F(Intro, WholeRunWithoutAKeyUntilTheClosingPicture)
     EXPECT_EQ(r.out, "");
 }
 
+TEST_F(Intro, AKeyHeldFromTheCaptionsDoesNotCloseTheClosingPicture)
+{
+    // Space pressed during the first caption ends the sequence, and is held
+    // on, repeating, far past the closing picture's fade-in.
+    headless::key_down(plat::pc::SPACE, 4000);
+    for (uint64_t t = 4660; t <= 20000; t += 40) headless::key_repeat(plat::pc::SPACE, t);
+    headless::key_up(plat::pc::SPACE, 20010);
+    headless::key_press(plat::pc::ESC, 25000); // the closing picture's fresh key
+    headless::key_press(plat::pc::ESC, 30000); // quits the main menu
+    qlxtest::RunOptions o = options();
+    o.args = {"\xff"};
+    qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_GE(headless::now_ms(), 30000u) << "the first Esc closed the picture, the second quit";
+}
+
 int main_without_bands(int argc, char** argv)
 {
     fortify::fail_next_allocations(2);
