@@ -2,6 +2,7 @@
 // audio device, and the terminal for text mode.
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -124,7 +125,8 @@ public:
     {
         if (!init_video()) return false;
         if (!window_) {
-            window_ = Window::create();
+            // The driving script's --fullscreen or --window, for this run.
+            window_ = Window::create(window_mode_override(std::getenv("QLX_WINDOW")));
             if (!window_) return false;
             input_.attach(window_->sdl_window());
         }
@@ -182,6 +184,7 @@ private:
     void pump_events(bool quiet = false)
     {
         if (!video_ready_) return;
+        if (window_) window_->keep_state_when_due();
         // On X11, SDL is asked only when the display may have sent something,
         // and once a frame in any case (for the events SDL makes by itself).
         const uint64_t now = now_us();

@@ -24,15 +24,55 @@ SDL_Rect fit_rect(int w, int h, int ow, int oh)
     return {(ow - dw) / 2, (oh - dh) / 2, dw, dh};
 }
 
-std::unique_ptr<Window> Window::create()
+namespace {
+
+// Where and how large the window opens: the kept state, or on a first run
+// (or with a kept size the display cannot hold) the largest whole-number
+// scale that suits the display.
+WindowState opening_state(const WindowState& kept)
+{
+    WindowState s = kept;
+    const int displays = SDL_GetNumVideoDisplays();
+    if (s.display < 0 || s.display >= displays) s.display = 0;
+    SDL_Rect usable{0, 0, 0, 0};
+    const bool known = SDL_GetDisplayUsableBounds(s.display, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    if (!s.has_size() && s.scale > 0) {
+        s.width = gfx::SCREEN_W * s.scale;
+        s.height = gfx::SCREEN_H * s.scale;
+    }
+    if (!s.has_size() || (known && (s.width > usable.w || s.height > usable.h))) {
+        const int k = known ? first_run_scale(usable.w, usable.h) : 1;
+        s.width = gfx::SCREEN_W * k;
+        s.height = gfx::SCREEN_H * k;
+    }
+    s.scale = scale_for_size(s.width, s.height);
+    return s;
+}
+
+uint64_t ticks_ms() { return SDL_GetTicks64(); }
+
+constexpr uint64_t KEEP_GAP_MS = 500;
+
+} // namespace
+
+std::unique_ptr<Window> Window::create(int mode_override)
 {
     std::unique_ptr<Window> win(new Window());
-    win->window_ = SDL_CreateWindow("Quillax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, gfx::SCREEN_W,
-                                    gfx::SCREEN_H, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const WindowState file = load_window_state();
+    win->kept_ = opening_state(file);
+    win->written_ = file;
+    win->window_ =
+        SDL_CreateWindow("Quillax", SDL_WINDOWPOS_CENTERED_DISPLAY(win->kept_.display),
+                         SDL_WINDOWPOS_CENTERED_DISPLAY(win->kept_.display), win->kept_.width, win->kept_.height,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!win->window_) {
         std::fprintf(stderr, "Cannot open a window: %s\n", SDL_GetError());
         return nullptr;
     }
+    // The mode asked for this run opens the window but is not kept: only
+    // the player's own switch (Alt+Enter) is.
+    win->fullscreen_ = mode_override >= 0 ? mode_override == 1 : win->kept_.fullscreen;
+    if (win->fullscreen_) SDL_SetWindowFullscreen(win->window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_SetWindowMinimumSize(win->window_, gfx::SCREEN_W, gfx::SCREEN_H);
     // SDL's software renderer unless SDL_RENDER_DRIVER asks for another: the
     // picture changes a little at a time and is only scaled, which costs a
@@ -60,6 +100,7 @@ std::unique_ptr<Window> Window::create()
 
 Window::~Window()
 {
+    if (window_) keep_state(true);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -81,21 +122,57 @@ void Window::hide()
 
 void Window::toggle_fullscreen()
 {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     dirty_ = true;
+    kept_.fullscreen = fullscreen_;
+    keep_state(true);
 }
 
 void Window::on_window_event(const SDL_WindowEvent& ev)
 {
     switch (ev.event) {
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_RESIZED: // by the player or the window manager
+        dirty_ = true;
+        note_geometry(ev.data1, ev.data2);
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: note_geometry(0, 0); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED: dirty_ = true; break;
     default: break;
     }
+}
+
+void Window::note_geometry(int w, int h)
+{
+    // A hidden window's events (leaving full screen as it hides) and a full
+    // screen's size say nothing of the window the player keeps. Only a
+    // resize from outside counts: the size SDL gives itself on leaving full
+    // screen is not always the one the window gets.
+    if (!shown_) return;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0) kept_.display = display;
+    if (!fullscreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0 && w >= gfx::SCREEN_W &&
+        h >= gfx::SCREEN_H) {
+        kept_.width = w;
+        kept_.height = h;
+        kept_.scale = scale_for_size(w, h);
+    }
+    keep_state(false);
+}
+
+void Window::keep_state(bool now)
+{
+    if (kept_ == written_) return;
+    const uint64_t t = ticks_ms();
+    if (!now && written_at_ms_ != 0 && t - written_at_ms_ < KEEP_GAP_MS) return;
+    // A folder that cannot be written keeps no state; the window works all the same.
+    save_window_state(kept_);
+    written_ = kept_;
+    written_at_ms_ = t;
 }
 
 void Window::present(const gfx::Screen& screen)

@@ -1,6 +1,8 @@
 // The game's window: the 640 x 480 screen scaled to fit with its aspect
 // kept (integer factors when they fit), nearest-neighbour, resizable,
-// fullscreen on request.
+// fullscreen on request. It opens as the last program left it (its size,
+// full screen or not, its display: window_state.h), so the programs of a
+// run look like one window.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "backend/sdl/window_state.h"
 #include "platform/gfx/gfx.h"
 
 namespace sdlb {
@@ -17,9 +20,10 @@ SDL_Rect fit_rect(int w, int h, int ow, int oh);
 
 class Window {
 public:
-    // Null when no window can be made.
-    static std::unique_ptr<Window> create();
-    ~Window();
+    // Null when no window can be made. mode_override: 1 full screen, 0 a
+    // window, -1 as kept.
+    static std::unique_ptr<Window> create(int mode_override);
+    ~Window(); // keeps the window's state
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
@@ -33,8 +37,22 @@ public:
     // Palette applied, screen converted to the texture and shown.
     void present(const gfx::Screen& screen);
 
+    // A change that was not written at once (too soon after the last
+    // write), written once half a second has passed.
+    void keep_state_when_due()
+    {
+        if (kept_ != written_) keep_state(false);
+    }
+
 private:
     Window() = default;
+    // The display the window is on now and, while it is a window, its new
+    // size w x h (0 x 0: none) into kept_, then kept.
+    void note_geometry(int w, int h);
+    // Writes the state when it changed: at once, or, within half a second
+    // of the last write (a resize sends many events), at the next change or
+    // at the end.
+    void keep_state(bool now);
     // The screen with the palette applied into the texture; false when the
     // texture already held it.
     bool upload(const gfx::Screen& screen);
@@ -47,6 +65,10 @@ private:
     uint64_t uploaded_version_ = 0;
     // What the texture holds, to convert only the rows that changed.
     gfx::Screen in_texture_{};
+    bool fullscreen_ = false; // the window's mode now
+    WindowState kept_;        // what the state file is to hold
+    WindowState written_;     // what it holds
+    uint64_t written_at_ms_ = 0;
 };
 
 } // namespace sdlb

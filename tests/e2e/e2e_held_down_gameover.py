@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# xvfb: -screen 0 1024x768x24
 """A game ended the way most games end, under the X server's normal key
 repeat: Down held from the start until 5 s after the pit is full. The
 game-over picture is still on screen then, and after Down is let go; one

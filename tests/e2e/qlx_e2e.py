@@ -216,6 +216,35 @@ def xdotool(*args, timeout=15):
     return r.stdout
 
 
+def geometry(window):
+    """The window's inside as the X server has it: (x, y, width, height)."""
+    r = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True, timeout=10)
+    check(r.returncode == 0, f"xwininfo: {r.stderr.strip()}")
+    fields = {}
+    for line in r.stdout.splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.strip()
+    return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+class WindowManager:
+    """A small window manager on the display (evilwm), for what only a
+    window manager does: full screen, decorations, placement."""
+
+    def __enter__(self):
+        check(shutil.which("evilwm") is not None, "evilwm is missing (scripts/install-deps installs it)")
+        # "fixed" is the X server's built-in font: no font package needed.
+        self.proc = subprocess.Popen(["evilwm", "-fn", "fixed"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
+        check(self.proc.poll() is None, f"evilwm ended at once (code {self.proc.returncode})")
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
 # ---- Programs in a player folder -------------------------------------------------
 
 class Player:

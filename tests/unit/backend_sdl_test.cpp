@@ -1,9 +1,18 @@
-// The SDL backend's key map and picture fit (no window needed).
+// The SDL backend's key map, picture fit and kept window state (no window
+// needed).
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "backend/sdl/keymap.h"
 #include "backend/sdl/window.h"
+#include "backend/sdl/window_state.h"
 #include "platform/pckeys.h"
+#include "tests/support/program_runner.h"
 
 namespace {
 
@@ -133,6 +142,95 @@ TEST(SdlWindow, PictureFitsWithItsAspectAndIntegerFactors)
         EXPECT_EQ(r.w, c.dst.w) << c.ow << "x" << c.oh;
         EXPECT_EQ(r.h, c.dst.h) << c.ow << "x" << c.oh;
     }
+}
+
+TEST(SdlWindowState, FileTextGivesItsStateOrTheDefaults)
+{
+    using S = sdlb::WindowState;
+    const S none{};
+    struct Case {
+        const char* name;
+        std::string text;
+        S state;
+    };
+    const Case cases[] = {
+        {"whole", "width=1280\nheight=960\nscale=2\nfullscreen=1\ndisplay=1\n", {1280, 960, 2, true, 1}},
+        {"CR LF line ends, blank lines, a key of a later version",
+         "width=700\r\n\r\nheight=500\r\nshade=7\r\n",
+         {700, 500, 0, false, -1}},
+        {"no line end after the last", "fullscreen=1", {0, 0, 0, true, -1}},
+        {"partial: only the scale", "scale=3\n", {0, 0, 3, false, -1}},
+        {"partial: a width without its height is no size", "width=1280\nfullscreen=1\n", {0, 0, 0, true, -1}},
+        {"empty", "", none},
+        {"damaged: no key=value", "width=1280\nrubbish\n", none},
+        {"damaged: not a number", "width=12a0\nheight=960\n", none},
+        {"damaged: empty value", "width=\nheight=960\n", none},
+        {"negative", "width=-1280\nheight=960\n", none},
+        {"negative display", "display=-1\n", none},
+        {"huge number", "width=99999999999999999999\nheight=960\n", none},
+        {"larger than any display", "width=40000\nheight=960\n", none},
+        {"smaller than the picture", "width=320\nheight=240\n", none},
+        {"scale 0", "scale=0\n", none},
+        {"fullscreen neither 0 nor 1", "fullscreen=2\n", none},
+        {"spaces", "width = 1280\n", none},
+        {"a NUL byte", std::string("width=1280\0\nheight=960\n", 23), none},
+        {"too long to be ours", "fullscreen=1\n" + std::string(5000, '\n'), none},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sdlb::parse_window_state(c.text), c.state) << c.name;
+}
+
+// Runs body with the working directory in a fresh folder, as the programs
+// run in the player folder.
+template <typename Body>
+void in_fresh_folder(Body body)
+{
+    const std::filesystem::path dir = qlxtest::make_temp_dir("window-state");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    body();
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SdlWindowState, WhatIsWrittenReadsBackAndADamagedFileGivesTheDefaults)
+{
+    in_fresh_folder([] {
+        EXPECT_EQ(sdlb::load_window_state(), sdlb::WindowState{}) << "no file: the defaults";
+        const sdlb::WindowState s{1000, 750, 1, true, 0};
+        ASSERT_TRUE(sdlb::save_window_state(s));
+        EXPECT_EQ(sdlb::load_window_state(), s);
+        EXPECT_FALSE(std::filesystem::exists("window.state.new")) << "written beside, then renamed";
+        std::ofstream("window.state", std::ios::trunc) << "width=1000\nheig";
+        EXPECT_EQ(sdlb::load_window_state(), sdlb::WindowState{});
+        std::filesystem::remove("window.state");
+        std::filesystem::create_directory("window.state");
+        EXPECT_EQ(sdlb::load_window_state(), sdlb::WindowState{}) << "a folder of that name";
+        EXPECT_FALSE(sdlb::save_window_state(s));
+    });
+}
+
+TEST(SdlWindowState, FirstRunScaleFitsAbout80PercentOfTheDesktop)
+{
+    struct Case {
+        int w, h, scale;
+    };
+    const Case cases[] = {
+        {1920, 1080, 2}, {1920, 1053, 2}, {1366, 768, 1}, {1280, 1024, 1}, {2560, 1440, 2},
+        {3840, 2160, 4}, {1024, 768, 1},  {640, 480, 1},  {0, 0, 1},       {-5, 100000, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sdlb::first_run_scale(c.w, c.h), c.scale) << c.w << "x" << c.h;
+    EXPECT_EQ(sdlb::scale_for_size(1280, 960), 2);
+    EXPECT_EQ(sdlb::scale_for_size(1919, 1000), 2);
+    EXPECT_EQ(sdlb::scale_for_size(700, 2000), 1);
+}
+
+TEST(SdlWindowState, TheRunsModeComesFromQlxWindow)
+{
+    EXPECT_EQ(sdlb::window_mode_override("fullscreen"), 1);
+    EXPECT_EQ(sdlb::window_mode_override("window"), 0);
+    EXPECT_EQ(sdlb::window_mode_override(nullptr), -1);
+    EXPECT_EQ(sdlb::window_mode_override(""), -1);
+    EXPECT_EQ(sdlb::window_mode_override("Fullscreen"), -1);
 }
 
 } // namespace

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+# xvfb: -screen 0 1920x1080x24 -ardelay 60000
+"""The window keeps its state across program switches, with a window
+manager on a 1920 x 1080 screen. On a first run the launcher's window is
+1280 x 960 (the largest whole scale in about 80 % of the desktop). Resized
+there, then "1": the game's window opens at that size. Alt+Enter in the
+game, Esc: the launcher opens in full screen. Started with QLX_WINDOW=window
+(the script's --window), it opens as a window of the kept size, and the kept
+state stays full screen."""
+
+import subprocess
+import time
+
+import qlx_e2e as e
+
+SIZE = (1500, 1000)
+
+
+def state(pl):
+    try:
+        text = pl.read("window.state").decode()
+    except FileNotFoundError:
+        return {}
+    return dict(line.split("=", 1) for line in text.split())
+
+
+def size_of(prog):
+    return e.geometry(prog.window)[2:]
+
+
+def look(pl, prog, label):
+    """A picture of the whole window, whatever its size, kept for a look."""
+    png = pl.path(f"{label}.png")
+    subprocess.run(["import", "-window", str(prog.window), png], capture_output=True, timeout=20)
+    return png
+
+
+def run(bin_dir, data_dir, work):
+    pl = e.Player(bin_dir, data_dir, work, "window_state")
+    with e.WindowManager():
+        launcher = pl.start("QLXINTRO", "h")
+        try:
+            launcher.find_window()
+            e.wait_for(lambda: size_of(launcher) == (1280, 960), "the first run's window at 1280 x 960", 10)
+            e.xdotool("windowsize", launcher.window, *SIZE)
+            e.wait_for(lambda: state(pl).get("width") == str(SIZE[0]), "the new size kept", 10)
+            e.check(size_of(launcher) == SIZE, f"the launcher's window is {size_of(launcher)}")
+            time.sleep(0.5)
+            look(pl, launcher, "launcher-resized")
+            launcher.key("1")
+            code = launcher.wait(20)
+        finally:
+            launcher.kill()
+        e.check(code == 5, f"the launcher ended with {code}, not 5 ({launcher.err()})")
+        e.check(state(pl) == {"width": "1500", "height": "1000", "scale": "2", "fullscreen": "0", "display": "0"},
+                f"window.state holds {state(pl)}")
+
+        game = pl.start("QLXPLAY", "p")
+        try:
+            game.find_window()
+            e.check(size_of(game) == SIZE, f"the game's window is {size_of(game)}, not the launcher's {SIZE}")
+            time.sleep(1)
+            e.log(f"the game's window opened at {size_of(game)}: {look(pl, game, 'game-kept-size')}")
+            game.key("alt+Return")
+            e.wait_for(lambda: size_of(game) == (1920, 1080), "the game in full screen", 10)
+            e.wait_for(lambda: state(pl).get("fullscreen") == "1", "full screen kept", 10)
+            game.key("Escape")
+            code = game.wait(20)
+        finally:
+            game.kill()
+        e.check(code == 1, f"the game ended with {code}, not 1 ({game.err()})")
+
+        launcher = pl.start("QLXINTRO", "h", audio="audio2.raw")
+        try:
+            launcher.find_window()
+            e.wait_for(lambda: size_of(launcher) == (1920, 1080), "the launcher in full screen", 10)
+            time.sleep(1)
+            e.log(f"the launcher opened in full screen: {look(pl, launcher, 'launcher-full-screen')}")
+            launcher.key("Escape")
+            code = launcher.wait(10)
+        finally:
+            launcher.kill()
+        e.check(code == 3, f"the launcher ended with {code}, not 3")
+
+        launcher = pl.start("QLXINTRO", "h", audio="audio3.raw", env={"QLX_WINDOW": "window"})
+        try:
+            launcher.find_window()
+            e.wait_for(lambda: size_of(launcher) == SIZE, f"the launcher as a window of {SIZE}", 10)
+            launcher.key("Escape")
+            code = launcher.wait(10)
+        finally:
+            launcher.kill()
+        e.check(code == 3, f"the launcher ended with {code}, not 3")
+        e.check(state(pl).get("fullscreen") == "1", f"the run's --window was kept: {state(pl)}")
+
+
+if __name__ == "__main__":
+    e.main(run)
