@@ -1,4 +1,5 @@
-// qlxgen: writes every data file of the game into a folder.
+// qlxgen: writes every data file of the game into a folder, and the list of
+// them (MANIFEST).
 //   qlxgen DATA_DIR [PREVIEW_DIR [ICON_DIR]]
 // With a preview folder it also writes PNG pictures of the artwork there,
 // with an icon folder the desktop icons (ICON_DIR/hicolor/...); an empty
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
         qgen::make_music(out);
         qgen::make_dictionary(out);
         qgen::make_tables(out);
+        out.manifest();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qlxgen: %s\n", e.what());
         return 1;

@@ -63,6 +63,17 @@ void Output::file(const std::string& name, const std::vector<uint8_t>& bytes) co
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!f) throw std::runtime_error("cannot write " + path.string());
+    written_.insert(name);
+}
+
+void Output::manifest() const
+{
+    std::string list;
+    for (const std::string& name : written_) list += name + "\n";
+    const auto path = data_ / MANIFEST_NAME;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << list;
+    if (!f) throw std::runtime_error("cannot write " + path.string());
 }
 
 void Output::pcx(const std::string& name, const Picture& pic, const Palette& pal, bool with_preview) const

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,17 @@ public:
     // RGBA pixels, and hicolor/scalable/apps/<name>.svg.
     void icon_png(const std::string& name, int px, const std::vector<uint8_t>& rgba) const;
     void icon_svg(const std::string& name, const std::string& svg) const;
+    // The list of every data file written so far, one name a line in
+    // sorted order, as the data folder's MANIFEST: what a complete data
+    // folder holds, for the driving script to check before a run.
+    void manifest() const;
 
 private:
     std::filesystem::path data_, previews_, icons_;
+    mutable std::set<std::string> written_;
 };
+
+// The data folder's list of its files.
+constexpr const char* MANIFEST_NAME = "MANIFEST";
 
 } // namespace qgen

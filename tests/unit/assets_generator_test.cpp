@@ -1,5 +1,5 @@
-// The data generator gives byte-identical files on every run: the data, and
-// the icons.
+// The data generator gives byte-identical files on every run: the data, its
+// manifest, and the icons.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -61,6 +61,12 @@ TEST(AssetsGenerator, TwoRunsGiveIdenticalFiles)
         ASSERT_NE(it, b.end()) << name;
         EXPECT_TRUE(bytes == it->second) << name << " differs between runs";
     }
+    // The manifest names every other file of the data folder, one a line.
+    ASSERT_TRUE(a.count("MANIFEST"));
+    std::string listed(a.at("MANIFEST").begin(), a.at("MANIFEST").end()), expected;
+    for (const auto& [name, bytes] : a)
+        if (name != "MANIFEST") expected += name + "\n";
+    EXPECT_EQ(listed, expected);
     const auto ia = contents(base / "a" / "icons"), ib = contents(base / "b" / "icons");
     EXPECT_EQ(ia.size(), 7u) << "six PNG sizes and the SVG";
     EXPECT_TRUE(ia == ib) << "the icons differ between runs";
