@@ -1,8 +1,9 @@
 #!/bin/sh
 # The driving script, as the build writes it into bin/, run with stand-in
 # programs that exit with chosen codes: the order of the calls, their
-# arguments and the player folder. (Where each layout finds its programs and
-# data is layout_check.sh's.)
+# arguments, their environment and the player folder; the options, the check
+# of the data folder, and HOME and XDG_DATA_HOME. (Where each layout finds its
+# programs and data is layout_check.sh's.)
 set -u
 script="$1"
 work=$(mktemp -d)
@@ -17,11 +18,13 @@ setup() {
     printf '0 0 1\r\n' > "$work/root/data/quillax.cfg"
     printf 'shipped' > "$work/root/data/high.dat"
     printf 'pic' > "$work/root/data/main.pic"
+    printf 'quillax.cfg\nhigh.dat\nmain.pic\n' > "$work/root/data/MANIFEST"
     for p in QLXINTRO QLXPLAY QLXCRED; do
         cat > "$work/root/bin/$p" <<STUB
 #!/bin/sh
 # log: program, argument as hex bytes, working directory
 printf '%s %s %s\n' $p "\$(printf '%s' "\${1-}" | od -An -tx1 | tr -d ' ')" "\$(pwd -P)" >> "$work/log"
+echo "$p QLX_WINDOW=\${QLX_WINDOW-unset}" >> "$work/env"
 code=\$(head -n 1 "$work/codes.$p")
 sed -i 1d "$work/codes.$p"
 [ "$p" = QLXINTRO ] && [ "\$code" = 15 ] && echo swp > temp2.swp
@@ -31,6 +34,7 @@ STUB
         : > "$work/codes.$p"
     done
     : > "$work/log"
+    : > "$work/env"
 }
 
 run() {
@@ -59,6 +63,7 @@ check "full round exit code" 0 "$code"
 check "temp2.swp removed" "no" "$([ -e "$player/temp2.swp" ] && echo yes || echo no)"
 check "settings seeded" "$(printf '0 0 1\r\n' | od -An -tx1)" "$(od -An -tx1 < "$player/quillax.cfg")"
 check "data linked" "yes" "$([ -L "$player/main.pic" ] && echo yes || echo no)"
+check "the manifest is not linked" "no" "$([ -e "$player/MANIFEST" ] && echo yes || echo no)"
 
 # A player's files survive a second run (an upgrade).
 printf 'mine' > "$player/high.dat"
@@ -88,6 +93,89 @@ dpath=$(cd "$work/home/.local/share/quillax" 2>/dev/null && pwd -P)
 check "XDG_DATA_HOME unset: exit code" 0 "$code"
 check "XDG_DATA_HOME unset: default player folder" "QLXINTRO ff $dpath" "$(head -n 1 "$work/log")"
 check "XDG_DATA_HOME unset: data linked" "$(cd "$work/root/data" && pwd -P)/main.pic" "$(readlink "$dpath/main.pic")"
+
+# ---- Options ----
+# run_opts OPTION...: exit code, standard output and standard error apart.
+run_opts() {
+    XDG_DATA_HOME="$work/home" "$work/root/bin/quillax" "$@" > "$work/out" 2> "$work/err"
+    echo $?
+}
+for opt in --help -h; do
+    setup
+    check "$opt: exit code" 0 "$(run_opts "$opt" --bogus)"
+    check "$opt: the usage on standard output" "Usage: quillax [OPTION]..." "$(head -n 1 "$work/out")"
+    check "$opt: every option in the usage" "5" "$(grep -c -e --fullscreen -e --window -e --no-intro -e --help -e --version "$work/out")"
+    check "$opt: nothing ran" "" "$(cat "$work/log")"
+done
+setup
+check "--version: exit code" 0 "$(run_opts --version)"
+check "--version: the version" "quillax " "$(cut -c 1-8 "$work/out")"
+check "--version: nothing ran" "" "$(cat "$work/log")"
+for bad in --bogus -x play --fullscreen=1; do
+    setup
+    check "unknown option $bad: exit code" 2 "$(run_opts --window "$bad")"
+    check "unknown option $bad: named on standard error" "quillax: unknown option '$bad'" "$(head -n 1 "$work/err")"
+    check "unknown option $bad: the usage on standard error" "yes" "$(grep -q 'Usage: quillax' "$work/err" && echo yes || echo no)"
+    check "unknown option $bad: nothing on standard output" "" "$(cat "$work/out")"
+    check "unknown option $bad: nothing ran" "" "$(cat "$work/log")"
+done
+
+# --no-intro starts the launcher with h; --fullscreen and --window reach every
+# program of the run as QLX_WINDOW (the last one given wins); without them a
+# QLX_WINDOW of the caller's does not.
+setup
+printf '5\n3\n' > "$work/codes.QLXINTRO"; printf '3\n' > "$work/codes.QLXPLAY"; printf '0\n' > "$work/codes.QLXCRED"
+check "--no-intro --window --fullscreen: exit code" 0 "$(run_opts --no-intro --window --fullscreen)"
+check "--no-intro: the launcher without the introduction" "QLXINTRO 68 $ppath" "$(head -n 1 "$work/log")"
+check "--fullscreen: every program's QLX_WINDOW" "QLXINTRO QLX_WINDOW=fullscreen
+QLXPLAY QLX_WINDOW=fullscreen
+QLXINTRO QLX_WINDOW=fullscreen
+QLXCRED QLX_WINDOW=fullscreen" "$(cat "$work/env")"
+setup
+printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
+run_opts --window > /dev/null
+check "--window: QLX_WINDOW" "QLXINTRO QLX_WINDOW=window" "$(head -n 1 "$work/env")"
+setup
+printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
+QLX_WINDOW=fullscreen run_opts > /dev/null
+check "no option: no QLX_WINDOW" "QLXINTRO QLX_WINDOW=unset" "$(head -n 1 "$work/env")"
+
+# ---- The data folder holds every file of its manifest ----
+setup
+rm "$work/root/data/main.pic"
+printf 'x' > "$work/root/data/high.dat.unlisted"
+chmod 000 "$work/root/data/quillax.cfg"
+if [ -r "$work/root/data/quillax.cfg" ]; then # root reads it all the same
+    expected_missing="main.pic"
+else
+    expected_missing="quillax.cfg main.pic"
+fi
+check "missing data: exit code" 1 "$(run_opts)"
+check "missing data: named" "quillax: the game data in $(cd "$work/root/data" && pwd -P) is incomplete; missing: $expected_missing" "$(cat "$work/err")"
+check "missing data: nothing ran" "" "$(cat "$work/log")"
+check "missing data: no player folder made" "no" "$([ -e "$player" ] && echo yes || echo no)"
+chmod 644 "$work/root/data/quillax.cfg"
+setup
+rm "$work/root/data/MANIFEST"
+check "no manifest: exit code" 1 "$(run_opts)"
+check "no manifest: said" "yes" "$(grep -q 'MANIFEST' "$work/err" && echo yes || echo no)"
+check "no manifest: nothing ran" "" "$(cat "$work/log")"
+
+# ---- HOME and XDG_DATA_HOME ----
+setup
+code=$(env -u XDG_DATA_HOME -u HOME "$work/root/bin/quillax" > "$work/out" 2> "$work/err"; echo $?)
+check "neither HOME nor XDG_DATA_HOME: exit code" 1 "$code"
+check "neither HOME nor XDG_DATA_HOME: the script's own message" "quillax: neither HOME nor XDG_DATA_HOME is set: there is no folder for your settings and high scores" "$(cat "$work/err")"
+check "neither HOME nor XDG_DATA_HOME: nothing ran" "" "$(cat "$work/log")"
+setup
+code=$(cd "$work" && env -u HOME XDG_DATA_HOME=home "$work/root/bin/quillax" > /dev/null 2> "$work/err"; echo $?)
+check "relative XDG_DATA_HOME, no HOME: exit code" 1 "$code"
+setup
+printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
+code=$(cd "$work" && HOME="$work/home" XDG_DATA_HOME=rel "$work/root/bin/quillax" > /dev/null 2>&1; echo $?)
+check "relative XDG_DATA_HOME: exit code" 0 "$code"
+check "relative XDG_DATA_HOME: ignored for ~/.local/share" "QLXINTRO ff $dpath" "$(head -n 1 "$work/log")"
+check "relative XDG_DATA_HOME: no folder made under it" "no" "$([ -e "$work/rel" ] && echo yes || echo no)"
 
 [ $fail -eq 0 ] && echo "all script checks passed"
 exit $fail
