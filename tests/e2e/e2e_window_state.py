@@ -35,6 +35,21 @@ def look(pl, prog, label):
     return png
 
 
+def launcher_opens(pl, size, what, label, env=None):
+    """The launcher without its introduction opens at size; Esc quits it."""
+    launcher = pl.start("QLXINTRO", "h", audio=f"{label}.raw", env=env)
+    try:
+        launcher.find_window()
+        e.wait_for(lambda: size_of(launcher) == size, f"the launcher in {what}", 10)
+        time.sleep(1)
+        e.log(f"the launcher opened in {what}: {look(pl, launcher, label)}")
+        launcher.key("Escape")
+        code = launcher.wait(10)
+    finally:
+        launcher.kill()
+    e.check(code == 3, f"the launcher ended with {code}, not 3")
+
+
 def run(bin_dir, data_dir, work):
     pl = e.Player(bin_dir, data_dir, work, "window_state")
     with e.WindowManager():
@@ -70,27 +85,8 @@ def run(bin_dir, data_dir, work):
             game.kill()
         e.check(code == 1, f"the game ended with {code}, not 1 ({game.err()})")
 
-        launcher = pl.start("QLXINTRO", "h", audio="audio2.raw")
-        try:
-            launcher.find_window()
-            e.wait_for(lambda: size_of(launcher) == (1920, 1080), "the launcher in full screen", 10)
-            time.sleep(1)
-            e.log(f"the launcher opened in full screen: {look(pl, launcher, 'launcher-full-screen')}")
-            launcher.key("Escape")
-            code = launcher.wait(10)
-        finally:
-            launcher.kill()
-        e.check(code == 3, f"the launcher ended with {code}, not 3")
-
-        launcher = pl.start("QLXINTRO", "h", audio="audio3.raw", env={"QLX_WINDOW": "window"})
-        try:
-            launcher.find_window()
-            e.wait_for(lambda: size_of(launcher) == SIZE, f"the launcher as a window of {SIZE}", 10)
-            launcher.key("Escape")
-            code = launcher.wait(10)
-        finally:
-            launcher.kill()
-        e.check(code == 3, f"the launcher ended with {code}, not 3")
+        launcher_opens(pl, (1920, 1080), "full screen", "launcher-full-screen")
+        launcher_opens(pl, SIZE, f"a window of {SIZE}", "launcher-window-asked", {"QLX_WINDOW": "window"})
         e.check(state(pl).get("fullscreen") == "1", f"the run's --window was kept: {state(pl)}")
 
 
