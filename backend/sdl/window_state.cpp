@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/dos/files.h"
@@ -35,6 +36,9 @@ bool apply_line(const std::string& line, WindowState& s)
     const size_t eq = line.find('=');
     if (eq == std::string::npos) return false;
     const std::string key = line.substr(0, eq);
+    static constexpr const char* known[] = {"width", "height", "scale", "fullscreen", "display"};
+    if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return key == k; }))
+        return true; // a key of a later version
     const int v = parse_number(line.substr(eq + 1));
     if (v < 0) return false;
     if (key == "width") {
@@ -53,7 +57,7 @@ bool apply_line(const std::string& line, WindowState& s)
         if (v > MAX_DISPLAY) return false;
         s.display = v;
     }
-    return true; // a key of a later version
+    return true;
 }
 
 } // namespace

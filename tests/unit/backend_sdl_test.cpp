@@ -156,7 +156,7 @@ TEST(SdlWindowState, FileTextGivesItsStateOrTheDefaults)
     const Case cases[] = {
         {"whole", "width=1280\nheight=960\nscale=2\nfullscreen=1\ndisplay=1\n", {1280, 960, 2, true, 1}},
         {"CR LF line ends, blank lines, a key of a later version",
-         "width=700\r\n\r\nheight=500\r\nshade=7\r\n",
+         "width=700\r\n\r\nheight=500\r\nshade=dark blue\r\n",
          {700, 500, 0, false, -1}},
         {"no line end after the last", "fullscreen=1", {0, 0, 0, true, -1}},
         {"partial: only the scale", "scale=3\n", {0, 0, 3, false, -1}},
