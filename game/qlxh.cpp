@@ -1,9 +1,8 @@
 // QLXH, first half: the high-score table in memory and its file "high.dat".
 //
 // The file is 190 bytes: 10 names of 11 bytes, 10 scores (u32 LE), 10 word
-// counts (i16 LE), 10 levels (i16 LE). It is replaced whole (written beside
-// the old one, synced and renamed over it), so a failed or interrupted save
-// leaves the old table.
+// counts (i16 LE), 10 levels (i16 LE). It is replaced whole
+// (dos::replace_file), so a failed or interrupted save leaves the old table.
 #include "game/qlxh.h"
 
 #include <cstdio>
@@ -63,7 +62,7 @@ void loadhighscorelist()
     for (auto& name : names) name[10] = 0;
 }
 
-void savehighscorelist()
+int16_t savehighscorelist()
 {
     uint8_t data[HIGH_FILE_SIZE];
     std::memcpy(data, names, NAMES_BYTES);
@@ -73,8 +72,8 @@ void savehighscorelist()
         put_u16(data + NAMES_BYTES + 60 + 2 * i, static_cast<uint16_t>(highlevels[i]));
     }
     // A save that fails (a full disk, a high.dat that may not be written)
-    // keeps the old file; the table in memory still has the new entry.
-    (void)dos::replace_file(HIGH_FILE, data, sizeof data);
+    // keeps the old file.
+    return dos::replace_file(HIGH_FILE, data, sizeof data) ? 1 : 0;
 }
 
 void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel)

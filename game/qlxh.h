@@ -9,7 +9,8 @@ extern int16_t highlevels[10];
 // The score that asks processhighscorelist only to show the table.
 constexpr uint32_t VIEW_ONLY_SCORE = 100000000;
 void loadhighscorelist();
-void savehighscorelist();
+// 1 when the table was written, 0 when high.dat could not be (errno says why).
+int16_t savehighscorelist();
 void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel);
 void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlevel);
 // The name entry: returns the name's length; *x ends past the initial text.

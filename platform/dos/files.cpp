@@ -1,20 +1,52 @@
-// Reading files whole and replacing them whole.
+// Opening files for reading and reading them whole.
 #include "platform/dos/files.h"
 
 #include <cerrno>
-#include <string>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/dos/files_detail.h"
 
 namespace dos {
 
+namespace files_detail {
+
 namespace {
 
-constexpr mode_t ANY_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
+// Why a file that is there cannot be taken as a regular file.
+int not_regular_error(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : ENXIO; }
 
-// The folder that holds the file name.
+} // namespace
+
+int open_regular(const char* name, int flags, mode_t mode)
+{
+    // A look first, so that a device is not even opened (opening some has
+    // effects); then the file opened is looked at itself, since the name may
+    // have changed hands in between. O_NONBLOCK makes the open of a FIFO or
+    // a device return at once; it is cleared again for the reads.
+    struct stat st;
+    if (::stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = not_regular_error(st);
+        return -1;
+    }
+    const int fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = not_regular_error(st);
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl != -1) (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
 std::string folder_of(const std::string& name)
 {
     const size_t slash = name.find_last_of('/');
@@ -22,88 +54,60 @@ std::string folder_of(const std::string& name)
     return slash == 0 ? "/" : name.substr(0, slash);
 }
 
-bool marked_readonly(const struct stat& st) { return (st.st_mode & ANY_WRITE) == 0; }
+bool marked_readonly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-// Whether name (absent, or a file this user may write) may be replaced in
-// folder (which must not be marked read-only).
-bool may_replace(const std::string& name, const std::string& folder)
-{
-    struct stat st;
-    if (::stat(name.c_str(), &st) == 0) {
-        if (marked_readonly(st) || ::access(name.c_str(), W_OK) != 0) return false;
-    } else if (errno != ENOENT) {
-        return false;
-    }
-    return ::stat(folder.c_str(), &st) == 0 && !marked_readonly(st);
-}
+} // namespace files_detail
 
-bool write_all(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// A folder's entries synced, so that a rename in it survives a crash. Some
-// file systems cannot sync a folder; the rename has happened all the same.
-void sync_folder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-} // namespace
+using namespace files_detail;
 
 std::FILE* open_read(const char* name)
 {
-    if (name == nullptr) return nullptr;
-    return std::fopen(name, "rb");
+    if (name == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = open_regular(name, O_RDONLY);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr) ::close(fd);
+    return f;
 }
 
 bool read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out)
 {
     out.clear();
-    std::FILE* f = open_read(name);
-    if (f == nullptr) return false;
-    uint8_t chunk[65536];
-    bool ok = true;
-    size_t got;
-    while (ok && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        ok = out.size() + got <= max_bytes;
-        if (ok) out.insert(out.end(), chunk, chunk + got);
-    }
-    if (std::ferror(f)) ok = false;
-    std::fclose(f);
-    if (!ok) out.clear();
-    return ok;
-}
-
-bool replace_file(const char* name, const void* data, size_t size)
-{
-    if (name == nullptr || *name == '\0') return false;
-    const std::string target(name);
-    const std::string folder = folder_of(target);
-    if (!may_replace(target, folder)) return false;
-
-    const std::string temp = target + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (name == nullptr) return false;
+    const int fd = open_regular(name, O_RDONLY);
     if (fd < 0) return false;
-    bool ok = write_all(fd, static_cast<const uint8_t*>(data), size);
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), name) != 0) {
-        ::unlink(temp.c_str());
-        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && static_cast<uint64_t>(st.st_size) > max_bytes) {
+        errno = EFBIG;
+        ok = false;
     }
-    sync_folder(folder);
-    return true;
+    if (ok) out.reserve(static_cast<size_t>(st.st_size));
+    // The size is only a hint: the file may grow or shrink while it is read.
+    uint8_t chunk[65536];
+    while (ok) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (out.size() + static_cast<size_t>(got) > max_bytes) {
+            errno = EFBIG;
+            ok = false;
+            break;
+        }
+        out.insert(out.end(), chunk, chunk + got);
+    }
+    ::close(fd);
+    if (!ok) {
+        out.clear();
+        out.shrink_to_fit();
+    }
+    return ok;
 }
 
 } // namespace dos

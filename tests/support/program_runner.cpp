@@ -11,6 +11,7 @@
 
 #include "backend/headless/headless.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/files.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
 #include "platform/sound/sound.h"
@@ -66,6 +67,7 @@ void seed(const fs::path& dir, const RunOptions& o)
         std::ofstream f(dir / name, std::ios::binary);
         f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
+    if (o.prepare) o.prepare(dir);
 }
 
 } // namespace
@@ -76,6 +78,8 @@ void reset_platform(void (*extra)())
     gfx::reset();
     fortify::release_all();
     fortify::fail_next_allocations(0);
+    dos::fail_next_writes(0);
+    dos::unlock_file();
     dos::reset_runtime();
     if (extra) extra();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,9 @@ struct RunOptions {
     std::vector<std::string> copy_anyway;
     // Small fixtures written into the directory after seeding: name, bytes.
     std::vector<std::pair<std::string, std::string>> files;
+    // Called with the directory after the files are written, for what a
+    // file cannot say (a FIFO, a link, permissions).
+    std::function<void(const std::filesystem::path&)> prepare;
     // Called before and after the run with the platform's own resets, e.g.
     // qlx::reset_game_state.
     void (*reset)() = nullptr;

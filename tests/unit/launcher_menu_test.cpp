@@ -121,21 +121,17 @@ TEST_F(Launcher, SaveKeyWritesBothFiles)
     }
 }
 
-int main_with_cfg_folder(int argc, char** argv)
-{
-    fs::create_directory("quillax.cfg");
-    return qlx::qlxintro_main(argc, argv);
-}
-
 TEST_F(Launcher, UnwritableSavedSettingsEndWithTheWriteError)
 {
     // "S" in the options menu with a saved settings file that cannot be
-    // replaced (a folder of that name is in its way, which stops root too).
+    // replaced (marked read-only, which stops root too).
     headless::type_text("2S", 2500, 200);
     qlxtest::RunOptions o;
     o.args = {"h"};
     o.reset = qlx::reset_launcher_state;
-    qlxtest::RunResult r = qlxtest::run_main(main_with_cfg_folder, o);
+    o.files = {{"quillax.cfg", "0 0 1\r\n"}};
+    o.prepare = [](const fs::path& dir) { fs::permissions(dir / "quillax.cfg", fs::perms::owner_read); };
+    qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("Error in write to quillax.cfg\n"), std::string::npos) << r.out;
     EXPECT_EQ(gfx::screen().mode, TEXT_MODE);

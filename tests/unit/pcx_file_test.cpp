@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "backend/headless/headless.h"
+#include "platform/dos/files.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
 
@@ -196,7 +197,7 @@ TEST_F(PcxFile, FailedWriteKeepsThePreviousPicture)
 {
     ASSERT_EQ(pcxmake(0, 0, 9, 9, path("keep.pic").c_str()), PCX_OK);
     const Bytes before = read("keep.pic");
-    fs::create_directory(path("keep.pic.new")); // the write cannot happen
+    dos::fail_next_writes(1); // the disk fills up while it is written
     EXPECT_EQ(pcxmake(0, 0, 19, 19, path("keep.pic").c_str()), PCX_WRITEFAIL);
     EXPECT_EQ(read("keep.pic"), before);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/qlxh.h"
+#include "platform/dos/files.h"
 
 namespace fs = std::filesystem;
 
@@ -64,6 +65,7 @@ protected:
     }
     void TearDown() override
     {
+        dos::fail_next_writes(0);
         fs::current_path(old_);
         fs::remove_all(dir_);
         qlx::reset_highscore_vars();
@@ -214,18 +216,16 @@ TEST_F(HighTable, AFailedSaveLeavesTheOldFileWhole)
     f.name(0, "KEPT");
     f.score(0, 123);
     write_bytes("high.dat", f.bytes);
-    // The new file cannot be created beside the old one.
-    fs::create_directory("high.dat.new");
+    // The disk fills up while the new table is written.
+    dos::fail_next_writes(1);
     qlx::changehighscorelist("LOST", 999, 0, 0);
-    qlx::savehighscorelist();
+    EXPECT_EQ(qlx::savehighscorelist(), 0);
     EXPECT_EQ(read_bytes("high.dat"), f.bytes);
     EXPECT_STREQ(qlx::names[0], "LOST"); // the table in memory still has it
-    fs::remove("high.dat.new");
-
-    // A full disk: the write itself fails (the new file is /dev/full).
-    fs::create_symlink("/dev/full", "high.dat.new");
-    qlx::savehighscorelist();
-    EXPECT_EQ(read_bytes("high.dat"), f.bytes);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(".")) files += e.path() != "./high.dat";
+    EXPECT_EQ(files, 0) << "nothing left beside it";
+    EXPECT_EQ(qlx::savehighscorelist(), 1);
 }
 
 TEST_F(HighTable, AReadOnlyFileIsNotReplaced)
@@ -236,7 +236,7 @@ TEST_F(HighTable, AReadOnlyFileIsNotReplaced)
     write_bytes("high.dat", f.bytes);
     fs::permissions("high.dat", fs::perms::owner_read);
     qlx::changehighscorelist("X", 50, 0, 0);
-    qlx::savehighscorelist();
+    EXPECT_EQ(qlx::savehighscorelist(), 0);
     EXPECT_EQ(read_bytes("high.dat"), f.bytes);
 }
 

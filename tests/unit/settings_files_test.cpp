@@ -122,21 +122,36 @@ TEST_F(SettingsFiles, WriterLeavesTheExampleBytesAndNothingBeside)
     EXPECT_EQ(cleanups, 0);
 }
 
-TEST_F(SettingsFiles, ReadOnlyFileOrFolderIsAnErrorAndKeepsTheOldFile)
+TEST_F(SettingsFiles, AReadOnlyFileIsAnErrorAndAReadOnlyFolderIsWrittenInPlace)
 {
+    // Marked read-only (which stops root too): a file is not written; in a
+    // folder that may not be written, a file that may is rewritten in place.
+    struct Case {
+        const char* what;
+        bool file_ro, folder_ro;
+        int code;
+        const char* out;
+        const char* after;
+    } const cases[] = {
+        {"read-only file", true, false, 1, "Error in write to quillax.cfg\n", "1 1 3 and more\r\n"},
+        {"read-only file in a read-only folder", true, true, 1, "Error in write to quillax.cfg\n",
+         "1 1 3 and more\r\n"},
+        {"writable file in a read-only folder", false, true, 0, "", "0 0 0\r\n"},
+    };
     to_write[0] = to_write[1] = to_write[2] = 0;
-    for (bool folder : {false, true}) {
-        SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         cleanups = 0;
         fs::path dir = qlxtest::make_temp_dir("ro");
         fs::path file = dir / "quillax.cfg";
         {
             std::FILE* f = std::fopen(file.c_str(), "wb");
-            std::fputs("1 1 3\r\n", f);
+            std::fputs("1 1 3 and more\r\n", f);
             std::fclose(f);
         }
-        fs::permissions(folder ? dir : file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove);
+        const auto no_write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        if (c.file_ro) fs::permissions(file, no_write, fs::perm_options::remove);
+        if (c.folder_ro) fs::permissions(dir, no_write, fs::perm_options::remove);
         // The writer runs in this folder, which holds the protection.
         qlxtest::reset_platform();
         fs::path saved = fs::current_path();
@@ -145,12 +160,12 @@ TEST_F(SettingsFiles, ReadOnlyFileOrFolderIsAnErrorAndKeepsTheOldFile)
         int code = plat::run_program(write_main, 1, nullptr);
         std::string out = headless::stdout_text();
         fs::current_path(saved);
-        EXPECT_EQ(code, 1);
-        EXPECT_EQ(out, "Error in write to quillax.cfg\n");
-        EXPECT_EQ(cleanups, 1);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(cleanups, c.code);
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
-        EXPECT_EQ(qlxtest::read_file(file), "1 1 3\r\n");
+        EXPECT_EQ(qlxtest::read_file(file), c.after);
         int files = 0;
         for (const auto& e : fs::directory_iterator(dir)) {
             (void)e;

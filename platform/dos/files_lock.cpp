@@ -1,0 +1,127 @@
+// The exclusive lock of a file held between reading it again and replacing
+// it, and the wait for a lock that another program holds.
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/dos/files.h"
+#include "platform/dos/files_detail.h"
+
+namespace dos {
+
+namespace {
+
+struct HeldLock {
+    int fd = -1; // the file's, or its folder's while the file is missing
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+HeldLock held;
+
+// Files replaced under the name while this program waited for their lock.
+constexpr int MAX_TRIES = 100;
+
+int lock_wait_ms = LOCK_WAIT_MS;
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Closes fd, keeping errno.
+void close_quietly(int fd)
+{
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+}
+
+bool hold(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    held = HeldLock{fd, st.st_dev, st.st_ino};
+    return true;
+}
+
+} // namespace
+
+namespace files_detail {
+
+bool lock_fd(int fd)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(lock_wait_ms);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        // No locks on this file system (EBADF: NFS, for a folder opened
+        // only for reading): the file is written all the same.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (Clock::now() >= give_up) {
+            errno = EBUSY;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int held_lock_for(const struct stat& st)
+{
+    return held.fd >= 0 && held.dev == st.st_dev && held.ino == st.st_ino ? held.fd : -1;
+}
+
+} // namespace files_detail
+
+bool lock_file(const char* name)
+{
+    unlock_file();
+    std::string target;
+    if (name == nullptr || *name == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    if (!files_detail::follow_links(name, target)) return false;
+    // Another program replaces the file by renaming a new one over it: the
+    // lock it held, and which this one waited for, is then on a file that
+    // is gone. Locked, the file must still be the one under the name; if it
+    // is not, the new one is locked in its turn. A missing file is made by
+    // the replace: until then its folder is locked, so that only one
+    // program makes it, and a file made meanwhile is locked instead.
+    for (int tries = 0; tries < MAX_TRIES; ++tries) {
+        const int fd = files_detail::open_regular(target.c_str(), O_RDWR);
+        const bool missing = fd < 0 && errno == ENOENT;
+        const int locked =
+            missing ? ::open(files_detail::folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : fd;
+        if (locked < 0) return false;
+        if (!files_detail::lock_fd(locked)) {
+            close_quietly(locked);
+            return false;
+        }
+        struct stat opened, named;
+        const bool named_now = ::stat(target.c_str(), &named) == 0;
+        if (!named_now && errno != ENOENT) {
+            close_quietly(locked);
+            return false;
+        }
+        const bool still = missing ? !named_now : named_now && ::fstat(fd, &opened) == 0 && same_file(opened, named);
+        if (still && hold(locked)) return true;
+        ::close(locked);
+    }
+    errno = EBUSY;
+    return false;
+}
+
+void set_lock_wait_ms(int ms) { lock_wait_ms = ms; }
+
+void unlock_file()
+{
+    if (held.fd < 0) return;
+    close_quietly(held.fd);
+    held = HeldLock{};
+}
+
+} // namespace dos
