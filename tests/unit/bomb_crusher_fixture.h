@@ -25,6 +25,7 @@
 #include "platform/gfx/pcx.h"
 #include "platform/pckeys.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/watcher.h"
 
 namespace gdtest {
 
@@ -36,9 +37,8 @@ constexpr uint8_t MIXED = 255;   // what look() gives for a cell of several colo
 inline uint8_t letter_colour(uint8_t code) { return static_cast<uint8_t>(100 + (code - 'A')); }
 inline uint8_t frame_colour(int k) { return static_cast<uint8_t>(200 + k); }
 
-// A key for marking moments in the headless script: F10 types nothing, and
-// nothing asks about it.
-constexpr int MARK_KEY = plat::pc::F10;
+using qlxtest::MARK_KEY;
+using qlxtest::Watcher;
 
 inline std::vector<uint8_t> solid_block(uint8_t colour)
 {
@@ -89,48 +89,6 @@ inline uint8_t look_at(int x, int y)
     return first;
 }
 inline uint8_t look(int c, int r) { return look_at(40 * c, 40 * r); }
-
-// Runs a check from inside the program's waits: every scripted press of an
-// unused key calls it, through the keyboard interrupt, until it says done.
-class Watcher {
-public:
-    static void start(std::function<bool()> check, uint64_t from_ms, uint64_t to_ms, uint64_t step_ms = 10)
-    {
-        fn() = std::move(check);
-        done() = false;
-        previous() = dos::getvect(9);
-        dos::setvect(9, &handler);
-        for (uint64_t t = from_ms; t < to_ms; t += step_ms) headless::key_press(MARK_KEY, t, step_ms / 2);
-    }
-    static bool done_flag() { return done(); }
-    static void stop()
-    {
-        if (dos::getvect(9) == &handler) dos::setvect(9, previous());
-        fn() = nullptr;
-    }
-
-private:
-    static void handler()
-    {
-        if (!done() && fn() && fn()()) done() = true;
-        if (previous()) previous()();
-    }
-    static std::function<bool()>& fn()
-    {
-        static std::function<bool()> f;
-        return f;
-    }
-    static bool& done()
-    {
-        static bool d = false;
-        return d;
-    }
-    static dos::InterruptHandler& previous()
-    {
-        static dos::InterruptHandler p = nullptr;
-        return p;
-    }
-};
 
 class PitTest : public ::testing::Test {
 protected:
