@@ -3,6 +3,9 @@
 // The file is 190 bytes: 10 names of 11 bytes, 10 scores (u32 LE), 10 word
 // counts (i16 LE), 10 levels (i16 LE). It is replaced whole
 // (dos::replace_file), so a failed or interrupted save leaves the old table.
+// A new entry goes into the table as the file holds it at the moment of the
+// save, under the file's lock: two games that end in one folder at about
+// the same time both keep their scores.
 #include "game/qlxh.h"
 
 #include <cstdio>
@@ -74,6 +77,18 @@ int16_t savehighscorelist()
     // A save that fails (a full disk, a high.dat that may not be written)
     // keeps the old file.
     return dos::replace_file(HIGH_FILE, data, sizeof data) ? 1 : 0;
+}
+
+int16_t savehighscoreentry(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel)
+{
+    // Another game may have saved its score since this one loaded the
+    // table: the entry goes into the table the file holds now.
+    const bool locked = dos::lock_file(HIGH_FILE);
+    if (locked) loadhighscorelist();
+    changehighscorelist(name, score, playerwords, playerlevel);
+    const int16_t saved = locked ? savehighscorelist() : 0;
+    if (locked) dos::unlock_file();
+    return saved;
 }
 
 void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel)

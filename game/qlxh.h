@@ -12,6 +12,10 @@ void loadhighscorelist();
 // 1 when the table was written, 0 when high.dat could not be (errno says why).
 int16_t savehighscorelist();
 void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel);
+// The entry put into the table as high.dat holds it now (read again under
+// the file's lock) and saved under that lock: 1 when saved, 0 when not
+// (errno says why); the table in memory has the entry either way.
+int16_t savehighscoreentry(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel);
 void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlevel);
 // The name entry: returns the name's length; *x ends past the initial text.
 int16_t getinput(int16_t* x, int16_t* y, int16_t max, char* buf);

@@ -1,5 +1,6 @@
 // QLXH, second half: the high-score screen and its name entry. Both read the
 // console, never the game's keyboard driver.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -74,6 +75,16 @@ void draw_big_name(const char* name, int y)
     }
 }
 
+// Said over the table when a new score could not be saved, between the
+// title and the table's heading, centred.
+void draw_not_saved(int error)
+{
+    char text[81];
+    std::snprintf(text, sizeof text, "Your score could not be saved in high.dat: %s", std::strerror(error));
+    const int x = (640 - 8 * static_cast<int>(std::strlen(text))) / 2;
+    drwstring(SET, COLOUR_SCORE, COLOUR_BACK, text, x < 0 ? 0 : x, 116);
+}
+
 void draw_table()
 {
     for (int i = 0; i < 3; ++i) {
@@ -128,6 +139,7 @@ int16_t getinput(int16_t* x, int16_t* y, int16_t max, char* buf)
 void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlevel)
 {
     const bool view_only = score == VIEW_ONLY_SCORE;
+    int not_saved = 0; // why a new entry was not saved (an errno value)
     if (!view_only) UnSetGameKeys();
     loadhighscorelist();
     if (!view_only) {
@@ -139,8 +151,9 @@ void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlev
             int16_t x = 250;
             int16_t y = 339;
             getinput(&x, &y, 10, name);
-            changehighscorelist(name, score, playerwords, playerlevel);
-            savehighscorelist();
+            // The table shown is the one saved: this entry in the table as
+            // the file holds it now, which another game may have changed.
+            if (!savehighscoreentry(name, score, playerwords, playerlevel)) not_saved = errno != 0 ? errno : EIO;
         } else {
             dos::delay(500);
         }
@@ -155,6 +168,7 @@ void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlev
     }
     pcxput(SET, 0, 0, "qlxblunk.pic");
     draw_table();
+    if (not_saved != 0) draw_not_saved(not_saved);
 
     while (dos::kbhit()) read_console_char();
     read_console_char();

@@ -1,9 +1,12 @@
 // The high-score screen and the name entry, run headless with console keys:
-// who deserves a place, what is saved, the two row layouts on screen, the
-// line editor's keys, and the last key read only after the waiting ones.
+// who deserves a place, what is saved (into the table as the file holds it,
+// which another game may have changed; or, when it cannot be, said on the
+// screen), the two row layouts on screen, the line editor's keys, and the
+// last key read only after the waiting ones.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +20,14 @@
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
 #include "platform/pckeys.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/watcher.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -147,6 +157,99 @@ TEST_F(HighScreen, AGoodScoreIsEnteredUnderTheTypedNameAndSaved)
     // Small row of entry 5 at y = 380: the name in colour 20 at x = 173.
     EXPECT_GT(count(20, 173, 380, 197, 388), 0);
     EXPECT_EQ(count(20, 197, 380, 253, 388), 0);
+}
+
+TEST_F(HighScreen, AnotherGameThatEndedMeanwhileKeepsItsScore)
+{
+    // While this player types a name, another game in the folder ends and
+    // saves its score: the table saved, and shown, holds both.
+    options.files.push_back({"high.dat", high_file(ten_entries)});
+    headless::type_text("joe\r", 100);
+    headless::type_text("x", 3000);
+    static bool other_saved;
+    run([] {
+        qlxtest::Watcher::start(
+            [] {
+                const pid_t other = qlxtest::start_child([] {
+                    reset_highscore_vars();
+                    loadhighscorelist();
+                    savehighscoreentry("ZED", 8500, 1, 1);
+                });
+                int status = 0;
+                waitpid(other, &status, 0);
+                return true;
+            },
+            50, 60);
+        processhighscorelist(450, 12, 3);
+        other_saved = qlxtest::Watcher::done_flag();
+        qlxtest::Watcher::stop();
+    });
+    ASSERT_TRUE(other_saved);
+    const std::string b = saved();
+    ASSERT_EQ(b.size(), 190u);
+    EXPECT_STREQ(&b[11], "ZED");
+    EXPECT_STREQ(&b[66], "JOE"); // below FAY's 400 was a place lower
+    EXPECT_STREQ(&b[99], "HAL"); // IDA's 100 fell off too
+    // Shown: ZED in large row 1 (y = 210), its Z letter image, and JOE in
+    // small row 6 (y = 400).
+    EXPECT_EQ(count(100 + 'Z' - 'A', 20, 210, 60, 250), 1600);
+    EXPECT_GT(count(20, 173, 400, 197, 408), 0);
+}
+
+TEST_F(HighScreen, ASharedTableIsSavedAndOneThatCannotBeSaysSo)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> prepare;
+        bool saved;
+    };
+    static fs::path shared; // a table in another folder
+    const Case cases[] = {
+        {"in a folder that may not be written", [](const fs::path& d) { fs::permissions(d, fs::perms(0555)); }, true},
+        {"a link to a shared table",
+         [](const fs::path& d) {
+             fs::rename(d / "high.dat", shared);
+             fs::create_symlink(shared, d / "high.dat");
+         },
+         true},
+        {"marked read-only", [](const fs::path& d) { fs::permissions(d / "high.dat", fs::perms::owner_read); }, false},
+        {"a FIFO",
+         [](const fs::path& d) {
+             fs::remove(d / "high.dat");
+             ASSERT_EQ(mkfifo((d / "high.dat").c_str(), 0666), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::reset();
+        shared = qlxtest::make_temp_dir("shared") / "high.dat";
+        options.files.resize(2);
+        options.files.push_back({"high.dat", high_file(ten_entries)});
+        options.prepare = c.prepare;
+        headless::type_text("joe\r", 100);
+        headless::type_text("x", 3000);
+        run([] { processhighscorelist(450, 12, 3); });
+        fs::permissions(result.dir, fs::perms::owner_all, fs::perm_options::add);
+        const bool link = fs::is_symlink(result.dir / "high.dat");
+        const fs::path table = link ? shared : result.dir / "high.dat";
+        const std::string b = fs::is_regular_file(table) ? qlxtest::read_file(table) : "";
+        if (c.saved) {
+            ASSERT_EQ(b.size(), 190u);
+            EXPECT_STREQ(&b[55], "JOE");
+        } else {
+            EXPECT_EQ(b.find("JOE"), std::string::npos);
+        }
+        EXPECT_EQ(link, std::string(c.what) == "a link to a shared table") << "the link stays";
+        // The table is shown with the entry either way (a FIFO is no table:
+        // JOE heads an empty one); a score not saved is said between the
+        // title and the table.
+        if (std::string(c.what) == "a FIFO")
+            EXPECT_EQ(count(100 + 'J' - 'A', 20, 160, 60, 200), 1600);
+        else
+            EXPECT_GT(count(20, 173, 380, 197, 388), 0);
+        EXPECT_EQ(count(20, 0, 116, 640, 124) > 0, !c.saved);
+    }
 }
 
 TEST_F(HighScreen, ScoresThatEarnNoPlace)

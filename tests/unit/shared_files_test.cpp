@@ -1,0 +1,183 @@
+// The player's files shared: games in one folder saving their scores at the
+// same time, killed in the middle of it, and a shared folder that only its
+// files may be written in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "backend/headless/headless.h"
+#include "game/qlxh.h"
+#include "settings/settings.h"
+#include "tests/support/child_process.h"
+#include "tests/support/program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Entry {
+    std::string name;
+    uint32_t score;
+};
+
+// The table in high.dat; empty when the file is not 190 bytes.
+std::vector<Entry> table_in(const fs::path& file)
+{
+    const std::string b = qlxtest::read_file(file);
+    if (b.size() != 190) return {};
+    std::vector<Entry> t;
+    for (int i = 0; i < 10; ++i) {
+        uint32_t s = 0;
+        for (int k = 3; k >= 0; --k) s = s << 8 | static_cast<uint8_t>(b[110 + 4 * i + k]);
+        t.push_back({std::string(b.c_str() + 11 * i, strnlen(b.c_str() + 11 * i, 11)), s});
+    }
+    return t;
+}
+
+bool sorted(const std::vector<Entry>& t)
+{
+    return std::is_sorted(t.begin(), t.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
+}
+
+// A game's end, again and again: the table loaded once, as a game loads it
+// when its high-score screen opens, then count entries saved, the scores
+// first, first + 2, ... (count < 0: until killed).
+pid_t start_saver(const fs::path& dir, const char* name, uint32_t first, int count)
+{
+    return qlxtest::start_child([=] {
+        fs::current_path(dir);
+        qlx::reset_highscore_vars();
+        qlx::loadhighscorelist();
+        for (uint32_t k = 0; count < 0 || k < static_cast<uint32_t>(count); ++k)
+            qlx::savehighscoreentry(name, first + 2 * k, 1, 1);
+    });
+}
+
+int status_of(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(SharedFiles, TwoGamesSavingAtOnceBothKeepTheirScores)
+{
+    // Each game's table in memory is out of date as soon as the other one
+    // saves: each entry goes into the table as the file holds it then.
+    const fs::path dir = qlxtest::make_temp_dir("both");
+    const int n = 60;
+    const pid_t a = start_saver(dir, "ANN", 1001, n);
+    const pid_t b = start_saver(dir, "BOB", 1002, n);
+    EXPECT_EQ(status_of(a), 0);
+    EXPECT_EQ(status_of(b), 0);
+    const std::vector<Entry> t = table_in(dir / "high.dat");
+    ASSERT_EQ(t.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        const uint32_t best = 1002 + 2 * (n - 1) - static_cast<uint32_t>(i); // the ten best of both
+        EXPECT_EQ(t[i].score, best) << i;
+        EXPECT_EQ(t[i].name, best % 2 ? "ANN" : "BOB") << i;
+    }
+}
+
+TEST(SharedFiles, SavesKilledAtAnyMomentLeaveAWholeSortedTable)
+{
+    // Two games saving without pause, killed at random moments; meanwhile
+    // and after each kill the table is read as a third game would.
+    const fs::path dir = qlxtest::make_temp_dir("killed");
+    std::mt19937 rng(12);
+    int reads = 0, bad = 0;
+    std::string first_bad;
+    auto look = [&](const char* when) {
+        if (!fs::exists(dir / "high.dat")) return;
+        ++reads;
+        const std::vector<Entry> t = table_in(dir / "high.dat");
+        if (t.size() == 10 && sorted(t)) return;
+        if (bad++ == 0)
+            first_bad = std::string(when) + ": " + std::to_string(fs::file_size(dir / "high.dat")) + " bytes";
+    };
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(2);
+    uint32_t first = 1;
+    while (Clock::now() < end) {
+        const pid_t a = start_saver(dir, "ANN", first, -1);
+        const pid_t b = start_saver(dir, "BOB", first + 1, -1);
+        first += 100000;
+        const Clock::time_point kill_at = Clock::now() + std::chrono::microseconds(rng() % 30000);
+        while (Clock::now() < kill_at) look("while saving");
+        ::kill(a, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+        ::kill(b, SIGKILL);
+        status_of(a);
+        status_of(b);
+        look("after the kills");
+    }
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads; the first " << first_bad;
+    EXPECT_GT(reads, 0);
+}
+
+int16_t written[3] = {0, 1, 2};
+int write_settings(int, char**)
+{
+    savesettings("quillax2.cfg", written[0], written[1], written[2]);
+    return 0;
+}
+
+TEST(SharedFiles, AFolderThatMayNotBeWrittenKeepsItsFilesWritable)
+{
+    // The usual shared layout: a folder of another user's, with a score
+    // table and settings that everyone may write. A game of a user who may
+    // not write the folder (nobody, when the tests run as root, whom
+    // permissions do not stop) saves its score and the launcher its
+    // settings in those files, in place.
+    const fs::path dir = qlxtest::make_temp_dir("shared");
+    std::string old_table(190, '\0');
+    std::memcpy(&old_table[0], "OLD", 3);
+    old_table[110] = 100;
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, std::string>{"high.dat", old_table}, {"quillax2.cfg", "1 1 3\r\n"}}) {
+        std::FILE* f = std::fopen((dir / name).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        fs::permissions(dir / name, static_cast<fs::perms>(0666));
+    }
+    const bool as_root = ::geteuid() == 0;
+    fs::permissions(dir, static_cast<fs::perms>(as_root ? 0755 : 0555));
+    const std::optional<std::string> said = qlxtest::run_in_child(
+        [&] {
+            if (as_root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("cannot become nobody");
+            fs::current_path(dir);
+            qlx::reset_highscore_vars();
+            qlx::loadhighscorelist();
+            std::string s = qlx::savehighscoreentry("NEW", 500, 1, 1) ? "score saved" : "score not saved";
+            qlxtest::reset_platform();
+            headless::clear_stdout();
+            const int code = plat::run_program(write_settings, 1, nullptr);
+            return s + ", settings: " + std::to_string(code) + " " + headless::stdout_text();
+        },
+        5000);
+    fs::permissions(dir, fs::perms::owner_all);
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(*said, "score saved, settings: 0 ");
+    const std::vector<Entry> t = table_in(dir / "high.dat");
+    ASSERT_EQ(t.size(), 10u);
+    EXPECT_EQ(t[0].name, "NEW");
+    EXPECT_EQ(t[1].name, "OLD");
+    EXPECT_EQ(qlxtest::read_file(dir / "quillax2.cfg"), "0 1 2\r\n");
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2);
+}
+
+} // namespace
