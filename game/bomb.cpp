@@ -65,8 +65,10 @@ void explodeselect(int16_t pickc, int16_t pickr, int16_t x, int16_t y)
     if (std::ftell(in) != filepos[frame]) blows(460);
 
     Fortify_CheckAllMemory();
-    // A short read leaves the rest of the previous frame in tempbox.
-    (void)std::fread(tempbox, 1, CELL_BLOCK, in);
+    // A short read leaves the rest of the previous frame in tempbox, which
+    // is drawn all the same: how much was read does not matter.
+    const size_t got = std::fread(tempbox, 1, CELL_BLOCK, in);
+    (void)got;
     if (frame_is_cell_sized(tempbox)) blkput(SET, x, y, tempbox);
     Fortify_CheckAllMemory();
     std::fclose(in);

@@ -7,7 +7,9 @@
 // line, a longer or shorter one, capitals, other bytes) is skipped, and lines
 // after the 350th word of a file are skipped too. A short or truncated file
 // simply gives the words it holds; a read error ends that file's words as its
-// end would.
+// end would, and so does its first megabyte: a word file holds at most 350
+// lines of a few bytes, and a file that never ends (a device linked under
+// its name, say) must not keep the start-up reading.
 #include "game/dictionary.h"
 
 #include <cstdio>
@@ -25,23 +27,32 @@ dictionary* worddata = nullptr;
 namespace {
 
 constexpr int WORDTEMP_SIZE = 5;
+constexpr long MAX_FILE_BYTES = 1L << 20;
 
 char* obtain_wordtemp() { return static_cast<char*>(Fortify_malloc(WORDTEMP_SIZE)); }
 
 bool is_lower(int c) { return c >= 'a' && c <= 'z'; }
 
+// The next character of f, or EOF once left characters have been read.
+int next_char(FILE* f, long& left)
+{
+    if (left <= 0) return EOF;
+    --left;
+    return std::fgetc(f);
+}
+
 // Reads the next line of f into wordtemp when it is a word of three or four
 // lower-case letters. Returns 1 for a word, 0 for a line that is skipped and
-// -1 when nothing more can be read.
-int read_line(FILE* f, char* wordtemp)
+// -1 when nothing more can be read (left: what may still be read of f).
+int read_line(FILE* f, char* wordtemp, long& left)
 {
     int len = 0; // characters of the line seen, line end excluded
     bool valid = true;
     int pending_cr = 0; // a CR waits to be judged: line end when LF follows
     std::memset(wordtemp, 0, WORDTEMP_SIZE);
-    int c = std::fgetc(f);
+    int c = next_char(f, left);
     if (c == EOF) return -1;
-    for (; c != EOF && c != '\n'; c = std::fgetc(f)) {
+    for (; c != EOF && c != '\n'; c = next_char(f, left)) {
         if (pending_cr) { // a CR inside the line
             valid = false;
             pending_cr = 0;
@@ -87,8 +98,9 @@ void load_dictionary()
         }
         dictionary& record = worddata[n - 1];
         int16_t count = 0;
+        long left = MAX_FILE_BYTES;
         for (;;) {
-            const int got = read_line(f, wordtemp);
+            const int got = read_line(f, wordtemp, left);
             if (got < 0) break;
             if (got == 0 || count >= MAXWORDS) continue;
             std::memcpy(record.word[count], wordtemp, WORDTEMP_SIZE);

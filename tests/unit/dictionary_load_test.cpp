@@ -83,6 +83,17 @@ TEST_F(Dictionary, LinesThatAreNotWordsAreSkipped)
     EXPECT_EQ(record(4), "dot dame dome");
 }
 
+TEST_F(Dictionary, AFileIsReadNoFurtherThanItsFirstMegabyte)
+{
+    // "gem" ends exactly at the megabyte; "gnu" lies beyond it.
+    const std::string head = "gap\n";
+    const std::string junk((1 << 20) - head.size() - 4, 'x');
+    write_files({{7, head + junk.substr(0, junk.size() - 1) + "\ngem\ngnu\n"}, {8, "hat\n"}});
+    ASSERT_EQ(load(), -1);
+    EXPECT_EQ(record(7), "gap gem");
+    EXPECT_EQ(record(8), "hat");
+}
+
 TEST_F(Dictionary, RecordHoldsAtMost350Words)
 {
     std::string many;
