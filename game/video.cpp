@@ -12,12 +12,26 @@
 
 namespace qlx {
 
+namespace {
+
+// A display failure's message, then, on a line of its own, what the display
+// system said of it, when it said anything.
+[[noreturn]] void video_fatal(const char* message)
+{
+    char text[400];
+    const char* why = gfx::display_error();
+    std::snprintf(text, sizeof text, *why ? "%s%s\n" : "%s", message, why);
+    fatal(text);
+}
+
+} // namespace
+
 void setupvideo()
 {
     vmode = static_cast<int16_t>(videomodeget());
-    if (whichvga() == 0) fatal("Fatal Error: Unable to initialize Super VGA card\n");
-    if (whichmem() < 512) fatal("Fatal Error: Not enough memory on Super VGA card\n");
-    if (res640() == 0) fatal("Fatal Error: Cannot switch to video mode\n");
+    if (whichvga() == 0) video_fatal("Fatal Error: Unable to initialize Super VGA card\n");
+    if (whichmem() < 512) video_fatal("Fatal Error: Not enough memory on Super VGA card\n");
+    if (res640() == 0) video_fatal("Fatal Error: Cannot switch to video mode\n");
 }
 
 void loadletters()

@@ -72,6 +72,9 @@ void setupvideo()
     if (failure) {
         if (soundcard == 1) modend();
         dos::printf("%s", failure);
+        // What the display system said of it, on a line of its own.
+        const char* why = gfx::display_error();
+        if (*why) dos::printf("%s\n", why);
         dos::exit(1);
     }
     TimeVSync();

@@ -43,6 +43,10 @@ public:
     // The window. display_available reports whether a display can be used at all.
     virtual bool display_available() = 0;
     virtual bool show_window() = 0;
+    // Why the display could not be used or the window made, once
+    // display_available or show_window said no: one line for the player,
+    // from the display system. Empty when there is nothing to tell.
+    virtual std::string display_error() = 0;
     virtual void hide_window() = 0;
     virtual void present() = 0;
 

@@ -42,6 +42,7 @@ struct State {
     uint64_t console_ready_us = 0; // no console byte is delivered before this time
     bool console_open = false;
     bool display = true;
+    std::string display_error;
     bool shown = false;
     uint64_t presents = 0;
     bool digests = false;
@@ -242,6 +243,7 @@ public:
         st().shown = true;
         return true;
     }
+    std::string display_error() override { return st().display_error; }
     void hide_window() override { st().shown = false; }
     void present() override
     {
@@ -349,7 +351,11 @@ void console_input_at(const std::string& bytes, uint64_t at_ms)
 }
 void set_console_open(bool open) { st().console_open = open; }
 
-void set_display_available(bool available) { st().display = available; }
+void set_display_available(bool available, const std::string& why)
+{
+    st().display = available;
+    st().display_error = why;
+}
 void set_sound_card(bool present) { st().sound_card = present; }
 void set_display_memory_kb(int kb) { gfx::set_display_memory_kb(kb); }
 bool window_shown() { return st().shown; }

@@ -64,8 +64,9 @@ void console_input_at(const std::string& bytes, uint64_t at_ms);
 void set_console_open(bool open);
 
 // ---- Outputs ---------------------------------------------------------------
-void set_display_available(bool available); // default true
-void set_display_memory_kb(int kb);         // what whichmem reports, default 1024
+// Default true. why: what the backend then says of the display (display_error).
+void set_display_available(bool available, const std::string& why = "");
+void set_display_memory_kb(int kb); // what whichmem reports, default 1024
 // Without a sound card (default: with one) only the dummy output opens.
 void set_sound_card(bool present);
 bool window_shown();

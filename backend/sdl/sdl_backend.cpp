@@ -6,10 +6,12 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include <SDL.h>
 
 #include "backend/sdl/audio.h"
+#include "backend/sdl/display_failure.h"
 #include "backend/sdl/display_input.h"
 #include "backend/sdl/keymap.h"
 #include "backend/sdl/lost_display.h"
@@ -126,14 +128,19 @@ public:
         if (!init_video()) return false;
         if (!window_) {
             // The driving script's --fullscreen or --window, for this run.
-            window_ = Window::create(window_mode_override(std::getenv("QLX_WINDOW")));
-            if (!window_) return false;
+            std::string why;
+            window_ = Window::create(window_mode_override(std::getenv("QLX_WINDOW")), why);
+            if (!window_) {
+                display_error_ = display_failure(why);
+                return false;
+            }
             input_.attach(window_->sdl_window());
         }
         window_->show();
         presented_version_ = ~uint64_t{0};
         return true;
     }
+    std::string display_error() override { return display_error_; }
     void hide_window() override
     {
         if (window_) window_->hide();
@@ -166,11 +173,14 @@ private:
         if (!video_tried_) {
             video_tried_ = true;
             video_ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!video_ready_) display_error_ = display_failure(SDL_GetError());
             // SDL falls back to drivers that show nothing; those count as
             // no display unless they were asked for by name.
             if (video_ready_ && !shows_something(SDL_GetCurrentVideoDriver())) {
                 const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
                 if (!asked || !*asked) {
+                    display_error_ = display_failure(std::string("no display could be opened (only its \"") +
+                                                     SDL_GetCurrentVideoDriver() + "\" driver started)");
                     SDL_QuitSubSystem(SDL_INIT_VIDEO);
                     video_ready_ = false;
                 }
@@ -268,6 +278,7 @@ private:
     Clock::time_point start_;
     bool video_tried_ = false;
     bool video_ready_ = false;
+    std::string display_error_; // why the display could not be used
     std::unique_ptr<Window> window_;
     Audio audio_;
     uint64_t presented_version_ = ~uint64_t{0};

@@ -1,7 +1,6 @@
 #include "backend/sdl/window.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace sdlb {
@@ -55,7 +54,7 @@ constexpr uint64_t KEEP_GAP_MS = 500;
 
 } // namespace
 
-std::unique_ptr<Window> Window::create(int mode_override)
+std::unique_ptr<Window> Window::create(int mode_override, std::string& why)
 {
     std::unique_ptr<Window> win(new Window());
     const WindowState file = load_window_state();
@@ -66,7 +65,7 @@ std::unique_ptr<Window> Window::create(int mode_override)
                          SDL_WINDOWPOS_CENTERED_DISPLAY(win->kept_.display), win->kept_.width, win->kept_.height,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!win->window_) {
-        std::fprintf(stderr, "Cannot open a window: %s\n", SDL_GetError());
+        why = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
     // The mode asked for this run opens the window but is not kept: only
@@ -85,13 +84,13 @@ std::unique_ptr<Window> Window::create(int mode_override)
     win->renderer_ = SDL_CreateRenderer(win->window_, -1, 0);
     if (!win->renderer_) win->renderer_ = SDL_CreateRenderer(win->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!win->renderer_) {
-        std::fprintf(stderr, "Cannot draw in the window: %s\n", SDL_GetError());
+        why = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
     win->texture_ = SDL_CreateTexture(win->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                       gfx::SCREEN_W, gfx::SCREEN_H);
     if (!win->texture_) {
-        std::fprintf(stderr, "Cannot draw in the window: %s\n", SDL_GetError());
+        why = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
     SDL_SetTextureScaleMode(win->texture_, SDL_ScaleModeNearest);

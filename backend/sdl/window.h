@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <SDL.h>
 
@@ -20,9 +21,9 @@ SDL_Rect fit_rect(int w, int h, int ow, int oh);
 
 class Window {
 public:
-    // Null when no window can be made. mode_override: 1 full screen, 0 a
-    // window, -1 as kept.
-    static std::unique_ptr<Window> create(int mode_override);
+    // Null when no window can be made; why then says what failed.
+    // mode_override: 1 full screen, 0 a window, -1 as kept.
+    static std::unique_ptr<Window> create(int mode_override, std::string& why);
     ~Window(); // keeps the window's state
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/gfx/raster.h"
@@ -15,6 +16,13 @@ int display_memory_kb = 1024;
 }
 
 void set_display_memory_kb(int kb) { display_memory_kb = kb; }
+
+const char* display_error()
+{
+    static std::string why;
+    why = plat::backend().display_error();
+    return why.c_str();
+}
 
 Screen& screen()
 {

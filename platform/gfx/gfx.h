@@ -113,6 +113,11 @@ int pcx_block(const char* name, int w, int h, RasterBlock* block);
 // screen scrolls up at the bottom. res640 puts the cursor at the top left.
 void teletype(const char* text, size_t len);
 
+// Why whichvga or res640 found no display it could use: one line from the
+// display system for the player (its own words), valid until the next call.
+// Empty when it said nothing, as when the display was fine.
+const char* display_error();
+
 // The display memory that whichmem reports, in KB: 1024 unless a test's
 // backend stands for a smaller card.
 void set_display_memory_kb(int kb);

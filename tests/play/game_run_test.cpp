@@ -222,13 +222,19 @@ TEST_F(GameRun, MissingFilesOfTheStartUpEndWithTheirMessages)
 
 TEST_F(GameRun, NoDisplayEndsBeforeAnyGraphics)
 {
+    // The display system's reason, when it gives one, follows the message
+    // on a line of its own.
     game_fixture::write_game_data(data, {"cat"});
-    headless::set_display_available(false);
-    auto r = run({"p"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "Fatal Error: Unable to initialize Super VGA card\n");
-    EXPECT_EQ(headless::presents(), 0u);
-    EXPECT_FALSE(snap.audio_open);
+    for (const std::string why : {"", "SDL: x11 not available (DISPLAY=:9)"}) {
+        SCOPED_TRACE(why);
+        headless::reset();
+        headless::set_display_available(false, why);
+        auto r = run({"p"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "Fatal Error: Unable to initialize Super VGA card\n" + (why.empty() ? why : why + "\n"));
+        EXPECT_EQ(headless::presents(), 0u);
+        EXPECT_FALSE(snap.audio_open);
+    }
 }
 
 TEST_F(GameRun, EveryFailedAllocationOfTheStartUpEndsWithItsMessage)

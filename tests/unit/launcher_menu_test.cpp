@@ -187,6 +187,7 @@ void make_saved_settings_read_only()
 }
 void block_play_settings() { fs::create_directory("quillax2.cfg"); }
 void no_display() { headless::set_display_available(false); }
+void no_display_why() { headless::set_display_available(false, "SDL: x11 not available (DISPLAY=:9)"); }
 
 TEST_F(Launcher, EveryWayOutTakesTheSoundDownAndGoesToTextMode)
 {
@@ -203,6 +204,8 @@ TEST_F(Launcher, EveryWayOutTakesTheSoundDownAndGoesToTextMode)
         {"saved settings read-only", "28S", make_saved_settings_read_only, 1, "Error in write to quillax.cfg\n"},
         {"play settings not writable", "", block_play_settings, 1, "Error in write to quillax2.cfg\n"},
         {"no display", "", no_display, 1, "Fatal Error: Unable to initialize Super VGA card\n"},
+        {"no display, and why", "", no_display_why, 1,
+         "Fatal Error: Unable to initialize Super VGA card\nSDL: x11 not available (DISPLAY=:9)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
