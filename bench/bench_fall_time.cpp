@@ -1,11 +1,11 @@
 // Real time per pixel of a letter's normal fall on the real backend, at
-// levels 0, 5, 8 and 9: the game's own fall loop runs in a window with no key
-// pressed, once over 40 pixels and once over 120, and the difference of the
+// levels 0 to 3, 5, 8 and 9: the game's own fall loop runs in a window with
+// no key pressed, once over 40 pixels and once over 120, and the difference of the
 // two times over the 80 pixels between them is the time per pixel (the
-// start and the landing cancel out). The goal: within 2 % of the level's
+// start and the landing cancel out). The goal: within 1 % of the level's
 // interval plus one display frame (1/60 s).
 //
-// Usage: bench_fall_time [LEVEL ...] (default 0 5 8 9). Needs a display (bench/run gives it an Xvfb).
+// Usage: bench_fall_time [LEVEL ...] (default 0 1 2 3 5 8 9). Needs a display (bench/run gives it an Xvfb).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,7 +71,7 @@ int bench(int argc, char** argv)
     qlx::SetGameKeys();
     const double frame_ms = 1000.0 / 60;
     bool all_met = true;
-    std::vector<int> levels{0, 5, 8, 9};
+    std::vector<int> levels{0, 1, 2, 3, 5, 8, 9};
     if (argc > 1) levels.assign(argc - 1, 0);
     for (int i = 1; i < argc; ++i) levels[i - 1] = std::atoi(argv[i]);
     for (int level : levels) {
@@ -80,18 +80,18 @@ int bench(int argc, char** argv)
         const double per_pixel = (long_fall - short_fall) / 80;
         const double goal = qlx::fall_interval(static_cast<int16_t>(level)) + frame_ms;
         const double off = 100 * (per_pixel - goal) / goal;
-        const bool met = std::fabs(off) <= 2.0;
+        const bool met = std::fabs(off) <= 1.0;
         all_met = all_met && met;
-        std::printf("level %d: %.3f ms per pixel; goal %.3f ms (interval %d + one frame) +-2 %%: "
+        std::printf("level %d: %.3f ms per pixel; goal %.3f ms (interval %d + one frame) +-1 %%: "
                     "%+.2f %% %s\n",
                     level, per_pixel, goal, qlx::fall_interval(static_cast<int16_t>(level)), off,
                     met ? "met" : "NOT met");
-        std::printf("FIGURE fall.ms_per_pixel.level%d %.3f ms  (goal %.3f +-2 %%)\n", level, per_pixel, goal);
+        std::printf("FIGURE fall.ms_per_pixel.level%d %.3f ms  (goal %.3f +-1 %%)\n", level, per_pixel, goal);
         std::printf("FIGURE fall.off_goal.level%d %+.2f %%\n", level, off);
     }
     qlx::UnSetGameKeys();
     videomodeset(TEXT_MODE);
-    std::printf("goal: every level within 2 %% of interval + 1/60 s: %s\n", all_met ? "met" : "NOT met");
+    std::printf("goal: every level within 1 %% of interval + 1/60 s: %s\n", all_met ? "met" : "NOT met");
     return 0;
 }
 

@@ -1,7 +1,8 @@
-"""The X display as bench/run uses it from outside a program: the program's
-window found by its process id, keys sent through XTEST, and the window's
-pixels read back (XGetImage) fast enough to time a change to the
-millisecond. Xlib and libXtst through ctypes (no extra Python packages).
+"""The X display seen from outside a program, as the end-to-end checks that
+sample the window and bench/run use it: the program's window found by its
+process id, keys sent through XTEST, and the window's pixels read back
+(XGetImage) fast enough to time a change to the millisecond. Xlib and
+libXtst through ctypes (no extra Python packages).
 """
 
 import ctypes
@@ -34,7 +35,7 @@ class _XWindowAttributes(ctypes.Structure):
 IS_VIEWABLE = 2
 ZPIXMAP = 2
 XA_CARDINAL = 6
-KEYSYMS = {"Down": 0xFF54, "Left": 0xFF51, "Right": 0xFF53, "Escape": 0xFF1B}
+KEYSYMS = {"Down": 0xFF54, "Left": 0xFF51, "Right": 0xFF53, "Escape": 0xFF1B, "Return": 0xFF0D, "F1": 0xFFBE}
 
 
 def _load():
