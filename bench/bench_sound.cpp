@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "backend/headless/headless.h"
-#include "platform/backend.h"
+#include "platform/dos/dos.h"
 #include "platform/sound/sound.h"
 
 namespace {
@@ -270,17 +270,17 @@ int main(int argc, char** argv)
         headless::set_audio_render(true);
         if (tune) {
             MidiCommand(v_play);
-            plat::backend().wait_ms(4000);
+            dos::delay(4000);
             MidiCommand(v_stop);
         }
         if (piece) {
             ModCommand(v_play);
-            plat::backend().wait_ms(4000);
+            dos::delay(4000);
             ModCommand(v_stop);
         }
         for (int i = 0; i < 8; ++i) {
             PlaySound(fx, fx_len, v_plain);
-            plat::backend().wait_ms(250);
+            dos::delay(250);
         }
         write(wav_out, wave_file(rate, headless::audio_capture()));
         std::printf("wrote %s (%.1f s)\n", wav_out.c_str(), headless::audio_capture().size() / 2.0 / rate);

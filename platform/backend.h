@@ -1,6 +1,8 @@
-// The seam between the platform stand-ins and the machine: time, the window,
-// keys and audio output. A program links exactly one backend (SDL for the
-// shipped programs, headless for tests), which defines plat::backend().
+// The seam between the platform stand-ins and the machine: clocks, the
+// window, keys and audio output. A program links exactly one backend (SDL
+// for the shipped programs, headless for tests), which defines
+// plat::backend(). When to present and how long to sleep is decided above
+// it, once for both (platform/timing.h).
 #pragma once
 
 #include <cstdint>
@@ -25,22 +27,26 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    // Steady clock in microseconds since the program run began.
+    // Clocks: steady, in microseconds since the program run began; the wall
+    // clock (for time and ftime), in microseconds since the epoch.
     virtual uint64_t now_us() = 0;
-    // Wall-clock time in milliseconds since the epoch (for time and ftime).
-    virtual int64_t calendar_ms() = 0;
+    virtual int64_t calendar_us() = 0;
 
-    // Handles pending window events (keys go to the keyboard hardware
-    // stand-in; closing the window ends the program with exit code 0). When
-    // nothing happened since the last poll within the same millisecond, the
-    // backend may wait briefly so that busy loops do not burn a core.
-    virtual void poll() = 0;
-    // Waits ms milliseconds, polling and presenting meanwhile.
-    virtual void wait_ms(unsigned ms) = 0;
-    // Waits for the next 60 Hz frame boundary and presents.
-    virtual void wait_retrace() = 0;
+    // What one poll of a program costs on this backend's clock: nothing on
+    // a real clock; on a virtual one a small step, so that busy loops move on.
+    virtual void poll_cost() {}
+    // Hands the window events that have come to the keyboard hardware
+    // stand-in and the window (closing the window ends the program with
+    // exit code 0). True when any came.
+    virtual bool take_events() = 0;
+    // Sleeps until the steady clock reaches until_us (FOREVER in
+    // platform/timing.h: no limit), or less when input may have come: a
+    // window event, or with terminal a byte or the end of text-mode input.
+    // True when it ended for input. Input already waiting ends it at once.
+    virtual bool sleep_until(uint64_t until_us, bool terminal) = 0;
 
-    // The window. display_available reports whether a display can be used at all.
+    // The window. display_available reports whether a display can be used
+    // at all. present shows the screen (gfx::screen()) as it is now.
     virtual bool display_available() = 0;
     virtual bool show_window() = 0;
     // Why the display could not be used or the window made, once
@@ -48,6 +54,10 @@ public:
     // from the display system. Empty when there is nothing to tell.
     virtual std::string display_error() = 0;
     virtual void hide_window() = 0;
+    virtual bool window_shown() = 0;
+    // The window must be drawn again though the screen did not change
+    // (it was uncovered, resized, switched to fullscreen).
+    virtual bool window_damaged() = 0;
     virtual void present() = 0;
 
     // Text mode: the terminal (or standard input when it is no terminal).

@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/dos/dos.h"
 #include "platform/fortify/fortify.h"
+#include "platform/timing.h"
 
 namespace plat {
 
@@ -32,6 +33,7 @@ void end_program()
     dos::normvideo();
     backend().text_restore();
     fortify::release_all();
+    reset_timing();
 }
 
 } // namespace

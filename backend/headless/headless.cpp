@@ -16,13 +16,11 @@
 #include "platform/dos/keyboard.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pckeys.h"
+#include "platform/timing.h"
 
 namespace headless {
 
 namespace {
-
-constexpr uint64_t FRAME_US_NUM = 1'000'000; // frame k starts at k * 1e6 / 60 us
-constexpr uint64_t FRAMES_PER_S = 60;
 
 struct ScriptEvent {
     uint64_t at_us;
@@ -36,6 +34,7 @@ struct State {
     int64_t epoch_ms = DEFAULT_EPOCH_MS;
     uint64_t limit_us = 600'000'000;
     uint64_t step_us = 20;
+    uint64_t polls = 0;
     std::deque<ScriptEvent> script; // sorted by time, stable
     std::string console;
     size_t console_pos = 0;
@@ -49,8 +48,7 @@ struct State {
     uint64_t digest = 0;
     uint64_t hashed_version = ~uint64_t{0}; // the screen version that hashed to hashed
     uint64_t hashed = 0;
-    uint64_t presented_version = ~uint64_t{0};
-    uint64_t last_present_us = 0;
+    PresentHook on_present;
     std::string out;
     bool echo = false;
     // Audio.
@@ -105,29 +103,11 @@ void render_audio()
     }
 }
 
-// Moves the clock to t, delivering the scripted events that fall due on the
-// way at their own times.
+// Moves the clock to t (past the time limit: just past it, and throws).
 void advance_to(uint64_t t)
 {
     State& s = st();
-    if (t > s.limit_us) {
-        t = s.limit_us + 1;
-    }
-    while (!s.delivering && !s.script.empty() && s.script.front().at_us <= t) {
-        ScriptEvent ev = std::move(s.script.front());
-        s.script.pop_front();
-        if (ev.at_us > s.now_us) {
-            if (s.audio_open && !s.audio_paused) s.played_us += ev.at_us - s.now_us;
-            s.now_us = ev.at_us;
-            render_audio();
-        }
-        s.delivering = true;
-        if (ev.raw)
-            for (uint8_t b : ev.bytes) dos::hw::key_byte(b);
-        else
-            dos::hw::key_event(ev.key);
-        s.delivering = false;
-    }
+    if (t > s.limit_us) t = s.limit_us + 1;
     if (t > s.now_us) {
         if (s.audio_open && !s.audio_paused) s.played_us += t - s.now_us;
         s.now_us = t;
@@ -194,46 +174,67 @@ void count_present()
         const uint64_t frame[2] = {s.now_us, s.hashed};
         s.digest = hash_bytes(s.digest, reinterpret_cast<const uint8_t*>(frame), sizeof frame);
     }
-    s.presented_version = gfx::screen().version;
-    s.last_present_us = s.now_us;
+    if (s.on_present) s.on_present(gfx::screen());
 }
 
-uint64_t next_frame_us(uint64_t t)
+// Delivers the scripted events whose time has come, in order.
+bool deliver_due()
 {
-    const uint64_t frame = t * FRAMES_PER_S / FRAME_US_NUM + 1;
-    return (frame * FRAME_US_NUM + FRAMES_PER_S - 1) / FRAMES_PER_S;
+    State& s = st();
+    bool any = false;
+    while (!s.delivering && !s.script.empty() && s.script.front().at_us <= s.now_us) {
+        ScriptEvent ev = std::move(s.script.front());
+        s.script.pop_front();
+        s.delivering = true;
+        if (ev.raw)
+            for (uint8_t b : ev.bytes) dos::hw::key_byte(b);
+        else
+            dos::hw::key_event(ev.key);
+        s.delivering = false;
+        any = true;
+    }
+    return any;
+}
+
+// Whether the terminal has something for a reader once its time has come:
+// a byte, or its end.
+bool console_waiting()
+{
+    const State& s = st();
+    return s.console_pos < s.console.size() || !s.console_open;
 }
 
 class HeadlessBackend final : public plat::Backend {
 public:
     uint64_t now_us() override { return st().now_us; }
-    int64_t calendar_ms() override { return st().epoch_ms + static_cast<int64_t>(st().now_us / 1000); }
+    int64_t calendar_us() override { return st().epoch_ms * 1000 + static_cast<int64_t>(st().now_us); }
 
-    void poll() override
+    void poll_cost() override
     {
-        State& s = st();
-        advance_to(s.now_us + s.step_us);
-        if (s.shown && gfx::screen().version != s.presented_version &&
-            s.now_us - s.last_present_us >= FRAME_US_NUM / FRAMES_PER_S)
-            count_present();
+        ++st().polls;
+        advance_to(st().now_us + st().step_us);
     }
+    bool take_events() override { return deliver_due(); }
 
-    void wait_ms(unsigned ms) override
+    bool sleep_until(uint64_t until_us, bool terminal) override
     {
         State& s = st();
-        const uint64_t end = s.now_us + uint64_t{ms} * 1000;
-        // Present at the frame boundaries on the way, as the real window does.
-        for (uint64_t f = next_frame_us(s.now_us); f <= end; f = next_frame_us(f)) {
-            advance_to(f);
-            if (s.shown && gfx::screen().version != s.presented_version) count_present();
+        if (!s.script.empty() && s.script.front().at_us <= s.now_us) return true;
+        uint64_t t = until_us;
+        bool input = false;
+        if (!s.script.empty() && s.script.front().at_us < t) {
+            t = s.script.front().at_us;
+            input = true;
         }
-        advance_to(std::max(end, s.now_us));
-    }
-
-    void wait_retrace() override
-    {
-        advance_to(next_frame_us(st().now_us));
-        if (st().shown) count_present();
+        if (terminal && console_waiting()) {
+            const uint64_t ready = std::max(s.now_us, s.console_ready_us);
+            if (ready <= t) {
+                t = ready;
+                input = true;
+            }
+        }
+        advance_to(t);
+        return input;
     }
 
     bool display_available() override { return st().display; }
@@ -245,6 +246,8 @@ public:
     }
     std::string display_error() override { return st().display_error; }
     void hide_window() override { st().shown = false; }
+    bool window_shown() override { return st().shown; }
+    bool window_damaged() override { return false; }
     void present() override
     {
         if (st().shown) count_present();
@@ -307,6 +310,7 @@ void reset()
 {
     st() = State{};
     gfx::set_display_memory_kb(1024);
+    plat::reset_timing();
 }
 
 void set_epoch_ms(int64_t ms) { st().epoch_ms = ms; }
@@ -315,6 +319,7 @@ uint64_t time_limit_ms() { return st().limit_us / 1000; }
 void set_poll_step_us(uint64_t us) { st().step_us = us ? us : 1; }
 uint64_t now_us() { return st().now_us; }
 uint64_t now_ms() { return st().now_us / 1000; }
+uint64_t polls() { return st().polls; }
 
 void key_down(int pckey, uint64_t at_ms) { schedule_key(pckey, true, false, at_ms); }
 void key_up(int pckey, uint64_t at_ms) { schedule_key(pckey, false, false, at_ms); }
@@ -363,6 +368,7 @@ uint64_t presents() { return st().presents; }
 void set_frame_digests(bool on) { st().digests = on; }
 uint64_t frame_digest() { return st().digest; }
 uint64_t screen_hash() { return hash_screen(); }
+void on_present(PresentHook hook) { st().on_present = std::move(hook); }
 const std::string& stdout_text() { return st().out; }
 void clear_stdout() { st().out.clear(); }
 void set_echo_stdout(bool echo) { st().echo = echo; }

@@ -2,11 +2,14 @@
 // keys and console input, the window's state, captured standard output and
 // audio rendered offline on the virtual clock.
 //
-// Virtual time starts at 0 at reset(). Waits (delay, sdelay, key waits)
-// advance it by what they wait; every poll (a clock read or a key query)
-// advances it by a small fixed step, so busy loops make progress. A run that
-// goes past the time limit is stuck: the next poll or wait throws
-// TimeLimitExceeded.
+// Virtual time starts at 0 at reset(). The platform's timing model
+// (platform/timing.h) runs on it exactly as on the real clocks: waits
+// (delay, sdelay, key waits) advance it by what they wait, an idle poll
+// jumps it to the next thing that can change (a deadline, a scripted key, a
+// due present), and every poll (a clock read or a key query) advances it by
+// a small fixed step, so busy loops make progress. A run that goes past the
+// time limit is stuck: the clock stops just past it and TimeLimitExceeded
+// is thrown.
 //
 // Audio: while the device is open and not paused, the fill callback is
 // called on the main thread from polls and waits, one buffer at a time, for
@@ -14,9 +17,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/gfx/gfx.h"
 
 namespace headless {
 
@@ -36,6 +42,7 @@ uint64_t time_limit_ms();
 void set_poll_step_us(uint64_t us); // default 20
 uint64_t now_us();
 uint64_t now_ms();
+uint64_t polls(); // how many polls (clock reads, key queries) the program made
 
 // ---- Keys at virtual times (ms since reset) --------------------------------
 // pckey as in plat::KeyEvent (set-1 make code, 0x100 | code for E0h keys,
@@ -78,6 +85,10 @@ void set_frame_digests(bool on);
 uint64_t frame_digest();
 // A hash of the screen's pixels, palette and mode as they are now.
 uint64_t screen_hash();
+// Called with the screen at every present, as the window would show it;
+// an empty hook removes it (reset() does too).
+using PresentHook = std::function<void(const gfx::Screen&)>;
+void on_present(PresentHook hook);
 const std::string& stdout_text();
 void clear_stdout();
 void set_echo_stdout(bool echo); // also write to the real standard output

@@ -44,6 +44,7 @@ public:
     {
         if (kept_ != written_) keep_state(false);
     }
+    bool state_pending() const { return kept_ != written_; }
 
 private:
     Window() = default;

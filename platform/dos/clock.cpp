@@ -4,6 +4,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/keyboard.h"
 #include "platform/runtime.h"
+#include "platform/timing.h"
 
 namespace dos {
 
@@ -11,21 +12,31 @@ namespace {
 uint32_t rand_state = 1;
 }
 
-void delay(unsigned ms) { plat::backend().wait_ms(ms); }
+namespace {
+
+// A clock read: pending keys reach the interrupt service first, as between
+// any two instructions, and a loop that reads the clock again and again
+// with nothing new may sleep meanwhile (platform/timing.h).
+int64_t read_clock_ms()
+{
+    plat::poll(plat::Poll::clock);
+    return plat::backend().calendar_us() / 1000;
+}
+
+} // namespace
+
+void delay(unsigned ms) { plat::wait_ms(ms); }
 
 long time(long* t)
 {
-    service_interrupts();
-    const int64_t ms = plat::backend().calendar_ms();
-    const long secs = static_cast<long>(ms / 1000);
+    const long secs = static_cast<long>(read_clock_ms() / 1000);
     if (t) *t = secs;
     return secs;
 }
 
 void ftime(timeb* tp)
 {
-    service_interrupts();
-    const int64_t ms = plat::backend().calendar_ms();
+    const int64_t ms = read_clock_ms();
     if (!tp) return;
     tp->time = static_cast<long>(ms / 1000);
     tp->millitm = static_cast<unsigned short>(ms % 1000);

@@ -10,6 +10,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/keyboard.h"
 #include "platform/gfx/gfx.h"
+#include "platform/timing.h"
 
 namespace dos {
 
@@ -111,7 +112,7 @@ int sequence_byte(uint64_t until)
         const int r = terminal_byte();
         if (r >= 0) return r;
         if (r == -2 || plat::backend().now_us() >= until) return -1;
-        plat::backend().wait_ms(1);
+        plat::wait_ms(1);
     }
 }
 
@@ -383,7 +384,7 @@ int getch()
             }
             if (c.term_eof && c.term_back_len == 0) return 27;
         }
-        plat::backend().wait_ms(1);
+        plat::wait_input();
     }
 }
 

@@ -31,7 +31,7 @@ void textbackground(int colour); // 0..7
 void normvideo();
 
 // ---- Time -----------------------------------------------------------------
-void delay(unsigned ms); // waits; the screen keeps being presented
+void delay(unsigned ms); // waits; what has been drawn is presented
 long time(long* t);      // calendar time in whole seconds
 struct timeb {
     long time;              // seconds
@@ -62,8 +62,8 @@ void outportb(int port, uint8_t value);
 // The BIOS type-ahead buffer emptied (head := tail at 0040:001A/001C).
 void flush_typeahead();
 // Gives pending keyboard events to the installed interrupt 9 service, as the
-// hardware would between two instructions. The game's polling queries call
-// this; the backend calls it from every wait and poll as well.
+// hardware would between two instructions: a key query. The game's polling
+// queries call this; every wait and clock read takes events as well.
 void service_interrupts();
 
 // ---- Between program runs ------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/dos/dos.h"
 #include "platform/pckeys.h"
+#include "platform/timing.h"
 
 namespace dos {
 
@@ -235,6 +236,6 @@ void flush_typeahead()
     h.head = h.tail;
 }
 
-void service_interrupts() { plat::backend().poll(); }
+void service_interrupts() { plat::poll(plat::Poll::keys); }
 
 } // namespace dos

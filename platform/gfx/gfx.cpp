@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/gfx/raster.h"
 #include "platform/gfx/text_cursor.h"
+#include "platform/timing.h"
 
 namespace gfx {
 
@@ -77,7 +78,7 @@ int res640()
 
 void sdelay(int count)
 {
-    for (int i = 0; i < count; ++i) plat::backend().wait_retrace();
+    for (int i = 0; i < count; ++i) plat::wait_retrace();
 }
 
 void palset(const RGB* pal, int first, int last)

@@ -307,9 +307,10 @@ TEST_F(GameRun, TimedEventsFollowTheSetting)
         SCOPED_TRACE(c.settings);
         headless::reset();
         game_fixture::write_game_data(data, {"zzz"}, c.settings);
-        // Each piece falls about 50 ms a pixel: the first lands at 18 s, the
-        // second at 35 s, and the third, from 35 s on, is the wild letter.
-        headless::key_down(ESC, 45000);
+        // Each piece falls 50 ms and a frame a pixel: the first lands at
+        // 24 s, the second at 46 s, and the third, from 46 s on, is the wild
+        // letter.
+        headless::key_down(ESC, 50000);
         auto r = run({"p"});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(snap.bonusrotation, c.rotation);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backend/headless/headless.h"
-#include "platform/backend.h"
+#include "platform/dos/dos.h"
 #include "platform/sound/smf.h"
 #include "platform/sound/sound.h"
 #include "tests/unit/assets_files.h"
@@ -49,7 +49,7 @@ std::vector<int16_t> tune_as_played()
     midi_usertempo = 120;
     midi_volume = 20;
     MidiCommand(v_play);
-    plat::backend().wait_ms(static_cast<unsigned>(tune.length / 1.2 * 1000));
+    dos::delay(static_cast<unsigned>(tune.length / 1.2 * 1000));
     MidiCommand(v_stop);
     std::vector<int16_t> s = headless::audio_capture();
     headless::clear_audio_capture();
@@ -64,7 +64,7 @@ std::vector<int16_t> effect_as_played(const std::string& name)
     EXPECT_NE(w, nullptr) << name;
     headless::clear_audio_capture();
     PlaySound(w, len, v_plain);
-    plat::backend().wait_ms(len / 4 * 1000 / static_cast<unsigned>(headless::audio_rate()) + 450);
+    dos::delay(len / 4 * 1000 / static_cast<unsigned>(headless::audio_rate()) + 450);
     std::vector<int16_t> s = headless::audio_capture();
     headless::clear_audio_capture();
     return s;

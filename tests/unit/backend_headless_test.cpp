@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "backend/headless/headless.h"
 #include "platform/backend.h"
@@ -106,19 +107,29 @@ TEST_F(Headless, ScriptedKeyEndsTheKeyWait)
     EXPECT_LT(headless::now_ms(), 2600u);
 }
 
-TEST_F(Headless, RetraceWaitsFallOnSixtyHertzBoundaries)
+TEST_F(Headless, RetraceWaitsLastAWholeFrameFromTheCallAndEndOnAMillisecond)
 {
     ASSERT_EQ(res640(), 1);
-    const uint64_t p0 = headless::presents();
+    std::vector<uint64_t> shown_at;
+    headless::on_present([&](const gfx::Screen&) { shown_at.push_back(headless::now_us()); });
     sdelay(1);
-    EXPECT_EQ(headless::now_us(), 16667u);
+    EXPECT_EQ(headless::now_us(), 17'000u); // the tick nearest 1/60 s
     sdelay(59);
-    EXPECT_EQ(headless::now_us(), 1'000'000u);
-    EXPECT_EQ(headless::presents() - p0, 60u);
-    // Waits present the changed screen at the frame rate.
-    gfx::screen().version++;
+    EXPECT_EQ(headless::now_us(), 1'000'000u); // 16 or 17 ms each, 1/60 s on average
+    // What res640 drew is shown at the first wait's call; nothing after it.
+    EXPECT_EQ(shown_at, std::vector<uint64_t>{0});
+
+    // Called between two ticks, the wait still lasts a whole frame.
+    headless::set_poll_step_us(300);
+    dos::kbhit();
+    sdelay(1);
+    EXPECT_EQ(headless::now_us(), 1'017'000u);
+
+    // Other waits show what has been drawn at once, too.
+    drwfillbox(SET, 1, 0, 0, 9, 9);
     dos::delay(100);
-    EXPECT_GT(headless::presents() - p0, 60u);
+    EXPECT_EQ(shown_at, (std::vector<uint64_t>{0, 1'017'000}));
+    EXPECT_EQ(headless::now_us(), 1'117'000u);
 }
 
 TEST_F(Headless, WindowFollowsTheDisplay)

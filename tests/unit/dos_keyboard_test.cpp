@@ -45,7 +45,7 @@ protected:
         const dos::InterruptHandler bios = dos::getvect(9);
         dos::setvect(9, recording_service);
         headless::key_press(pckey, headless::now_ms(), 5);
-        plat::backend().wait_ms(10);
+        dos::delay(10);
         dos::setvect(9, bios);
         return seen;
     }
@@ -91,7 +91,7 @@ TEST_F(KeyboardHw, AutoRepeatSendsTheMakeByteAgain)
     headless::key_repeat(LEFT, 2);
     headless::key_repeat(LEFT, 3);
     headless::key_up(LEFT, 4);
-    plat::backend().wait_ms(10);
+    dos::delay(10);
     EXPECT_EQ(seen, (std::vector<int>{0xE0, 0x4B, 0xE0, 0x4B, 0xE0, 0x4B, 0xE0, 0xCB}));
 }
 

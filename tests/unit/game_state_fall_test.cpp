@@ -3,8 +3,6 @@
 // interval by level, and the bomb that only Down and the sideways sinking move.
 #include "game_state_board.h"
 
-#include <algorithm>
-
 #include "game/fall.h"
 #include "game/landing.h"
 #include "platform/pckeys.h"
@@ -151,22 +149,23 @@ TEST_F(Board, FallIntervalByLevel)
     EXPECT_EQ(fall_interval(10), 1);
     EXPECT_EQ(fall_interval(12), 1);
 
-    // Over two seconds: one pixel per interval, each step also waiting for
-    // one display frame (60 Hz), so at most one step per frame.
-    for (int level : {0, 3, 5, 9, 12}) {
+    // Down the whole of an empty column: one pixel per interval, and each
+    // step waits for one display frame as well, so a pixel takes the
+    // interval plus 1/60 s, as in the real window (whose polls cost a
+    // microsecond or so, not the 20 us of the virtual clock's default).
+    for (int level : {0, 1, 2, 3, 5, 9, 12}) {
         SCOPED_TRACE(level);
         restart_keys();
+        headless::set_poll_step_us(1);
         playerlevel = static_cast<int16_t>(level);
         board::put_piece_at(5, 40);
         board::draw_piece('A');
-        headless::key_down(ESC, t0() + 2000);
-        ASSERT_EQ(move_loop('A'), 113);
-        int steps = pixelrow - 40;
-        int interval = fall_interval(playerlevel);
-        EXPECT_GE(steps, 2000 / (interval + 18));
-        EXPECT_LE(steps, std::min(2000 / interval, 121));
-        blkput(SET, 200, pixelrow / 40 * 40, crusherbackground2);
-        blkput(SET, 200, pixelrow / 40 * 40 + 40, crusherbackground2);
+        const uint64_t start = headless::now_us();
+        ASSERT_EQ(move_loop('A'), LANDED);
+        const double per_pixel_ms = (headless::now_us() - start) / 1000.0 / 360;
+        EXPECT_NEAR(per_pixel_ms, fall_interval(playerlevel) + 1000.0 / 60, (fall_interval(playerlevel) + 16.67) / 100);
+        pit[4][9] = 0;
+        blkput(SET, 200, 400, crusherbackground2);
     }
 }
 

@@ -89,9 +89,12 @@ TEST_F(GfxModes, SdelayWaitsThatManyRetraces)
     const uint64_t shown = headless::presents();
     sdelay(3);
     const uint64_t waited = headless::now_us() - t0;
-    EXPECT_GE(waited, 2 * 1000000u / 60); // three frame boundaries: more than two frames
+    // Three whole frames, each ending on a millisecond tick.
+    EXPECT_GE(waited, 3 * 1000000u / 60 - 1000);
     EXPECT_LE(waited, 3 * 1000000u / 60 + 1000);
-    EXPECT_GE(headless::presents(), shown + 3);
+    EXPECT_EQ(waited % 1000, 0u);
+    // The cleared screen is shown by the first; nothing is new after it.
+    EXPECT_EQ(headless::presents(), shown + 1);
 
     const uint64_t t1 = headless::now_us();
     sdelay(0);

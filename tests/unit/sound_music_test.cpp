@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/headless/headless.h"
-#include "platform/backend.h"
+#include "platform/dos/dos.h"
 #include "platform/sound/kit.h"
 #include "platform/sound/sound.h"
 #include "sound_fixtures.h"
@@ -15,7 +15,7 @@ namespace {
 
 class Music : public MusicTest {
 protected:
-    static void play_for(unsigned ms) { plat::backend().wait_ms(ms); }
+    static void play_for(unsigned ms) { dos::delay(ms); }
     static size_t heard_frames() { return headless::audio_capture().size() / 2; }
     static Heard heard() { return Heard{headless::audio_capture()}; }
     static size_t ms(double t) { return static_cast<size_t>(t * 44.1); }

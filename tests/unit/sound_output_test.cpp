@@ -4,6 +4,7 @@
 
 #include "backend/headless/headless.h"
 #include "platform/backend.h"
+#include "platform/dos/dos.h"
 #include "platform/runtime.h"
 #include "platform/sound/sound.h"
 #include "sound_fixtures.h"
@@ -25,7 +26,7 @@ protected:
     {
         return wav_bytes(rate, 1, 16, std::vector<int>(static_cast<size_t>(rate * seconds), value));
     }
-    static void play_for(unsigned ms) { plat::backend().wait_ms(ms); }
+    static void play_for(unsigned ms) { dos::delay(ms); }
     static size_t heard_frames() { return headless::audio_capture().size() / 2; }
     static Heard heard() { return Heard{headless::audio_capture()}; }
 

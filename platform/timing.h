@@ -1,0 +1,87 @@
+// Time and the screen, once for every backend: what a retrace wait lasts,
+// when a changed screen is presented, and when a program that polls has
+// nothing to do and may sleep. The backends only give clocks, events, a
+// sleep that input ends, and the present itself (platform/backend.h); the
+// runtime's clocks, waits and key queries come here.
+//
+// Presenting. The screen is shown whole or not at all: a wait (a retrace,
+// delay, a key wait) shows what has been drawn at once, and a poll (a clock
+// read, a key query) shows it only once it has stood unchanged for
+// STILL_US and a frame has passed since the last present, so the middle of
+// a drawing step (a field's placeholder drawn, the clock read, the digits
+// not yet drawn) is never on screen.
+//
+// Retrace wait. It presents, then lasts a whole frame from its call and
+// ends on a tick of the millisecond clock: the one nearest to a frame from
+// the call, less what earlier waits ran over, so that it takes 16 or 17 ms
+// and 1/60 s on average. A step that waits for a retrace takes its own time
+// plus one frame, and a program that times itself from the retrace in whole
+// milliseconds loses no fraction of one.
+//
+// Idle polls. A poll with nothing new sleeps until whatever can change
+// next, ended early by any input or by a present coming due. Nothing new:
+// since the last clock read the program has only asked for keys, and no
+// input came that it has not looked at, nothing was drawn, nothing waited.
+//  - The deadline the program declared (dos::idle_until), for the first
+//    poll after the declaration (the next pass's clock read).
+//  - The next millisecond, for a clock read in the same millisecond as the
+//    last one, with key queries between the two (a loop that times itself
+//    and declared nothing).
+//  - Input alone, for key queries that have gone on for KEY_WAIT_US with
+//    no clock read, no wait, no input and no change of the screen: a loop
+//    that waits for a key and looks at nothing else.
+// Events already taken are looked at before any sleep, so a key is seen
+// within a millisecond of its arrival. In text mode the terminal's input
+// counts as input.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace plat {
+
+constexpr uint64_t FRAMES_PER_S = 60;
+constexpr uint64_t STILL_US = 1000;
+constexpr uint64_t KEY_WAIT_US = 2000;
+constexpr uint64_t FOREVER = UINT64_MAX;
+
+// Whether a frame has passed between two times of the steady clock (us).
+constexpr bool frame_passed(uint64_t from_us, uint64_t to_us)
+{
+    return to_us >= from_us && (to_us - from_us) * FRAMES_PER_S >= 1'000'000;
+}
+
+// The end of retrace waits on the wall clock (us since the epoch).
+class RetraceClock {
+public:
+    // When a retrace wait called at wall_us ends: a tick of the millisecond
+    // clock, a whole frame from the call less what earlier waits ran over.
+    int64_t end_of_wait(int64_t wall_us);
+
+private:
+    int64_t over_ = 0; // how far the last end lay past its ideal time, in us / 60
+};
+
+// What the program's thread asks of time and the screen.
+enum class Poll { keys, clock };
+void poll(Poll kind);             // a key query or a clock read
+void wait_ms(unsigned ms);        // delay
+void wait_retrace();              // one vertical retrace
+void wait_input();                // a key wait's pause: until input or a present comes due
+void idle_until(int64_t wall_ms); // the program's next deadline; NO_DEADLINE: keys only
+constexpr int64_t NO_DEADLINE = INT64_MAX;
+
+// Work for the programs' thread while it has nothing to do (closing an
+// output that plays nothing, say). Each task is run before a wait or an
+// idle poll sleeps (never in a retrace wait) and gives the steady time (us)
+// it wants to run again, FOREVER for none. A task stays for the life of the
+// process; it looks at whatever it serves to see whether there is work.
+using IdleTask = std::function<uint64_t(uint64_t now_us)>;
+void at_idle(IdleTask task);
+
+// Back to the state of a program that has just started: nothing presented,
+// nothing declared, no retrace carried over. Called at every program's end,
+// and by the headless backend when its clock is set back.
+void reset_timing();
+
+} // namespace plat
