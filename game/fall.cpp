@@ -84,7 +84,12 @@ int move_loop(uint8_t piece)
 
         int16_t timediff = static_cast<int16_t>(timeprogress - timestart);
         int16_t timelevel = fall_interval(playerlevel);
-        if (timediff < timelevel || bombflag == 1) continue;
+        if (timediff < timelevel || bombflag == 1) {
+            // Nothing falls before the interval has passed; the bomb never
+            // falls by itself.
+            dos::idle_until(&start, bombflag == 1 ? -1 : timelevel);
+            continue;
+        }
 
         if (IsKeyReallyPressed(KEY_ENTER)) {
             piece = flipletter(piece);

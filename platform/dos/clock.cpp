@@ -44,6 +44,15 @@ void ftime(timeb* tp)
     tp->dstflag = 0;
 }
 
+void idle_until(const timeb* from, int ms)
+{
+    if (!from || ms < 0) {
+        plat::idle_until(plat::NO_DEADLINE);
+        return;
+    }
+    plat::idle_until(static_cast<int64_t>(from->time) * 1000 + from->millitm + ms);
+}
+
 // The C standard's portable generator: a seed gives the same numbers on
 // every machine.
 int rand()

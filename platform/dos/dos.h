@@ -40,6 +40,11 @@ struct timeb {
     short dstflag;
 };
 void ftime(timeb* tp);
+// Our own, not a DOS call: the calling loop has nothing to do before ms
+// milliseconds after the time in *from unless a key comes (ms < 0: nothing
+// at all until a key), so its next poll may sleep until then. A loop that
+// polls the clock without pause says so where it goes round again.
+void idle_until(const timeb* from, int ms);
 
 // ---- Random numbers: the C standard's portable generator, 0..32767 -------
 // (RAND_MAX itself is the C library's macro, so the DOS value has its own name.)

@@ -1,7 +1,7 @@
 // The platform's timing model on the virtual clock: when a changed screen
 // is presented, and how long a program that polls sleeps when it has
-// nothing to do (a clock read again in the same millisecond, a wait for a
-// key), always waking for a key at once.
+// nothing to do (a declared deadline, a clock read again in the same
+// millisecond, a wait for a key), always waking for a key at once.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -59,6 +59,57 @@ TEST_F(Timing, APollShowsAScreenOnlyOnceItHasStoodStillForAMillisecond)
     while (shown_at.size() < 2) query();
     EXPECT_GE(shown_at[1] - shown_at[0], 1'000'000u / 60);
     EXPECT_LE(shown_at[1] - shown_at[0], 1'000'000u / 60 + 100);
+}
+
+TEST_F(Timing, AClockLoopSleepsUntilItsDeadlineAndWakesForAKeyAtOnce)
+{
+    dos::timeb start{};
+    dos::ftime(&start);
+    const uint64_t t0 = headless::now_ms();
+    const uint64_t polls = headless::polls();
+    dos::timeb now{};
+    dos::idle_until(&start, 50);
+    query(); // the declaration holds for the next poll
+    dos::ftime(&now);
+    EXPECT_EQ(headless::now_ms(), t0 + 50);
+    EXPECT_EQ((now.millitm + 1000 - start.millitm) % 1000, 50);
+    EXPECT_LE(headless::polls() - polls, 3u);
+
+    // A key ends the sleep when it comes.
+    headless::key_press(SPACE, t0 + 70);
+    dos::ftime(&start);
+    dos::idle_until(&start, 50);
+    dos::ftime(&now);
+    EXPECT_EQ(headless::now_us(), (t0 + 70) * 1000);
+
+    // Without a deadline (the bomb's loop: keys only) nothing but a key.
+    dos::delay(100); // past the release
+    dos::ftime(&start);
+    headless::key_press(SPACE, t0 + 2000);
+    dos::idle_until(nullptr, -1);
+    dos::ftime(&now);
+    EXPECT_EQ(headless::now_ms(), t0 + 2000);
+}
+
+TEST_F(Timing, ADeadlineIsNotKeptWhileTheLoopHasSomethingToDo)
+{
+    // A key came since the last clock read: the loop has not looked at it.
+    dos::timeb start{};
+    dos::ftime(&start);
+    headless::key_press(SPACE, headless::now_ms());
+    query();
+    dos::idle_until(&start, 50);
+    dos::ftime(&start);
+    EXPECT_LT(headless::now_ms(), 20u + 1);
+
+    // It drew (a key held that moves the piece): no sleep either.
+    dos::ftime(&start);
+    drwfillbox(SET, 1, 0, 0, 9, 9);
+    query();
+    dos::idle_until(&start, 50);
+    const uint64_t before = headless::now_ms();
+    dos::ftime(&start);
+    EXPECT_EQ(headless::now_ms(), before);
 }
 
 TEST_F(Timing, ALoopThatReadsTheClockWithoutADeadlineSeesEveryMillisecond)
