@@ -94,6 +94,11 @@ std::unique_ptr<Window> Window::create(int mode_override, std::string& why)
         return nullptr;
     }
     SDL_SetTextureScaleMode(win->texture_, SDL_ScaleModeNearest);
+    // SDL's software renderer draws straight into the window's surface,
+    // which keeps its picture from one present to the next.
+    SDL_RendererInfo info{};
+    win->keeps_picture_ =
+        SDL_GetRendererInfo(win->renderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
     return win;
 }
 
@@ -176,44 +181,62 @@ void Window::keep_state(bool now)
 
 void Window::present(const gfx::Screen& screen)
 {
-    const bool changed = (!uploaded_ || screen.version != uploaded_version_) && upload(screen);
+    SDL_Rect band{};
+    const bool changed = (!uploaded_ || screen.version != uploaded_version_) && upload(screen, band);
     // A screen drawn again as it was (a counter redrawn with the same
     // digits) is not shown again.
     if (!changed && !dirty_) return;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     const SDL_Rect dst = fit_rect(gfx::SCREEN_W, gfx::SCREEN_H, ow, oh);
-    if (dst.w != ow || dst.h != oh) { // black borders
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+    const int factor = dst.w / gfx::SCREEN_W;
+    if (!dirty_ && keeps_picture_ && factor >= 1 && dst.w == factor * gfx::SCREEN_W &&
+        dst.h == factor * gfx::SCREEN_H) {
+        // The window's surface still holds the rest: only the changed rows.
+        const SDL_Rect to{dst.x, dst.y + band.y * factor, dst.w, band.h * factor};
+        SDL_RenderCopy(renderer_, texture_, &band, &to);
+    } else {
+        if (dst.w != ow || dst.h != oh) { // black borders
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+        }
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     SDL_RenderPresent(renderer_);
     dirty_ = false;
 }
 
-bool Window::upload(const gfx::Screen& screen)
+bool Window::upload(const gfx::Screen& screen, SDL_Rect& band)
 {
     // Only the band of rows that differ from what the texture holds, unless
     // the palette changed: a falling letter changes a few rows at a time.
+    // The rows drawn since the last upload are the ones to look at (all of
+    // them when the screen says none, but changed).
     int top = 0, bottom = gfx::SCREEN_H - 1;
+    if (!gfx::take_changed_rows(top, bottom)) {
+        top = 0;
+        bottom = gfx::SCREEN_H - 1;
+    }
     if (uploaded_ && std::memcmp(screen.palette, in_texture_.palette, sizeof screen.palette) == 0) {
         const auto same = [&](int y) {
             return std::memcmp(screen.pixels[y], in_texture_.pixels[y], gfx::SCREEN_W) == 0;
         };
-        while (top < gfx::SCREEN_H && same(top)) ++top;
-        if (top == gfx::SCREEN_H) {
+        while (top <= bottom && same(top)) ++top;
+        if (top > bottom) {
             uploaded_version_ = screen.version;
             return false;
         }
         while (same(bottom)) --bottom;
+    } else {
+        top = 0;
+        bottom = gfx::SCREEN_H - 1;
     }
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
         const RGB& c = screen.palette[i];
         lut[i] = 0xFF000000u | uint32_t{gfx::expand6(c.r)} << 16 | uint32_t{gfx::expand6(c.g)} << 8 | gfx::expand6(c.b);
     }
-    const SDL_Rect band{0, top, gfx::SCREEN_W, bottom - top + 1};
+    band = SDL_Rect{0, top, gfx::SCREEN_W, bottom - top + 1};
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, &band, &pixels, &pitch) == 0) {

@@ -56,13 +56,14 @@ private:
     // at the end.
     void keep_state(bool now);
     // The screen with the palette applied into the texture; false when the
-    // texture already held it.
-    bool upload(const gfx::Screen& screen);
+    // texture already held it, else band is the rows that changed.
+    bool upload(const gfx::Screen& screen, SDL_Rect& band);
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     bool shown_ = false;
     bool dirty_ = true;
+    bool keeps_picture_ = false; // what was drawn stays in the window between presents
     bool uploaded_ = false;
     uint64_t uploaded_version_ = 0;
     // What the texture holds, to convert only the rows that changed.

@@ -21,6 +21,6 @@ int drwfillbox(int mode, int colour, int x1, int y1, int x2, int y2)
         }
         for (int x = r.x1; x <= r.x2; ++x) gfx::detail::plot(mode, s.pixels[y][x], c);
     }
-    gfx::detail::changed();
+    gfx::detail::changed(r.y1, r.y2);
     return 1;
 }

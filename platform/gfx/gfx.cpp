@@ -37,9 +37,19 @@ void reset()
     std::memset(s.pixels, 0, sizeof s.pixels);
     std::memset(s.palette, 0, sizeof s.palette);
     s.mode = TEXT_MODE;
-    ++s.version;
+    detail::changed();
     fontsystem();
     detail::home_text_cursor();
+}
+
+bool take_changed_rows(int& top, int& bottom)
+{
+    Screen& s = screen();
+    top = s.changed_top;
+    bottom = s.changed_bottom;
+    s.changed_top = SCREEN_H;
+    s.changed_bottom = -1;
+    return top <= bottom;
 }
 
 } // namespace gfx
@@ -71,7 +81,7 @@ int res640()
     gfx::Screen& s = screen();
     std::memset(s.pixels, 0, sizeof s.pixels);
     s.mode = MODE_640x480;
-    ++s.version;
+    gfx::detail::changed();
     gfx::detail::home_text_cursor();
     return 1;
 }

@@ -91,8 +91,15 @@ struct Screen {
     RGB palette[256]; // 6-bit components
     int mode = TEXT_MODE;
     uint64_t version = 0; // bumped by every change of pixels or palette
+    // The rows drawn (or, for the palette, all of them) since the window
+    // last took them (take_changed_rows); none when top > bottom.
+    int changed_top = 0;
+    int changed_bottom = SCREEN_H - 1;
 };
 Screen& screen();
+// The rows that may differ from what the window holds, once: the range is
+// empty afterwards. False when there are none.
+bool take_changed_rows(int& top, int& bottom);
 
 // 6-bit component to 8-bit: scaled by 255/63, so 63 is full white.
 constexpr uint8_t expand6(uint8_t c) { return static_cast<uint8_t>((c > 63 ? 63 : c) * 255 / 63); }

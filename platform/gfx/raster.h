@@ -42,7 +42,14 @@ inline void wr16(uint8_t* p, unsigned v)
     p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
 
-inline void changed() { ++screen().version; }
+// The screen changed in rows y1..y2 (clipped); by default in all of them.
+inline void changed(int y1 = 0, int y2 = SCREEN_H - 1)
+{
+    Screen& s = screen();
+    ++s.version;
+    s.changed_top = std::min(s.changed_top, std::max(y1, 0));
+    s.changed_bottom = std::max(s.changed_bottom, std::min(y2, SCREEN_H - 1));
+}
 
 // Whether a block of w x h pixels fits into the buffer at b, as far as the
 // allocator knows it (see the screen blocks in gfx.h).
@@ -68,7 +75,7 @@ inline void draw_pixels(int mode, int x, int y, const uint8_t* px, int w, int h,
                 if (src[i] != skip) plot(mode, dst[i], src[i]);
         }
     }
-    changed();
+    changed(r.y1, r.y2);
 }
 
 } // namespace gfx::detail

@@ -58,7 +58,7 @@ int drwstring(int mode, int fg, int bg, const char* text, int x, int y)
         const auto code = static_cast<unsigned char>(*p);
         draw_cell(mode, fg, bg, fontcurrent + 2 + static_cast<size_t>(code) * static_cast<size_t>(h), w, h, x, y);
     }
-    gfx::detail::changed();
+    gfx::detail::changed(y, y + h - 1);
     return 1;
 }
 

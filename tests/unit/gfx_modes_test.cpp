@@ -118,3 +118,40 @@ TEST_F(GfxModes, ResetIsAFreshStart)
 }
 
 } // namespace
+
+// What the window needs to convert again: the rows each drawing touched
+// (clipped), all of them for a palette, nothing once taken.
+TEST_F(GfxModes, DrawingNotesTheRowsItChanged)
+{
+    ASSERT_EQ(res640(), 1);
+    int top = 0, bottom = 0;
+    ASSERT_TRUE(gfx::take_changed_rows(top, bottom));
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(bottom, 479);
+    EXPECT_FALSE(gfx::take_changed_rows(top, bottom));
+
+    RasterBlock block[4 + 40 * 40] = {39, 0, 39, 0};
+    struct Case {
+        const char* what;
+        void (*draw)(const RasterBlock*);
+        int top, bottom;
+    } const cases[] = {
+        {"a box", [](const RasterBlock*) { drwfillbox(SET, 1, 10, 100, 20, 119); }, 100, 119},
+        {"a block", [](const RasterBlock* b) { blkput(SET, 200, 41, b); }, 41, 80},
+        {"a sprite off the bottom", [](const RasterBlock* b) { spriteput(SET, 15, 200, 460, b); }, 460, 479},
+        {"text", [](const RasterBlock*) { drwstring(SET, 15, 0, "88", 205, 450); }, 450, 457},
+        {"a palette", [](const RasterBlock*) { palset(gfx::screen().palette, 0, 255); }, 0, 479},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.draw(block);
+        ASSERT_TRUE(gfx::take_changed_rows(top, bottom));
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(bottom, c.bottom);
+    }
+    drwfillbox(SET, 1, 0, 10, 5, 12);
+    drwfillbox(SET, 1, 0, 300, 5, 301);
+    ASSERT_TRUE(gfx::take_changed_rows(top, bottom));
+    EXPECT_EQ(top, 10);
+    EXPECT_EQ(bottom, 301);
+}
