@@ -63,6 +63,12 @@ struct State {
     uint64_t rendered_frames = 0;
     size_t capture_limit = 0; // 0: 120 s at the rate
     std::vector<int16_t> capture;
+    // Where in the capture each start of the output begins, and when.
+    struct Span {
+        uint64_t at_us;
+        size_t frame;
+    };
+    std::vector<Span> spans;
     std::vector<int16_t> buffer;
     bool delivering = false;
 };
@@ -289,7 +295,12 @@ public:
         s.rendered_frames = 0;
         return true;
     }
-    void audio_pause(bool paused) override { st().audio_paused = paused; }
+    void audio_pause(bool paused) override
+    {
+        State& s = st();
+        if (!paused && s.audio_paused && s.audio_open) s.spans.push_back({s.now_us, s.capture.size() / 2});
+        s.audio_paused = paused;
+    }
     void audio_lock() override { lock_.lock(); }
     void audio_unlock() override { lock_.unlock(); }
     void audio_close() override
@@ -394,7 +405,34 @@ int audio_rate() { return st().rate; }
 void set_audio_render(bool render) { st().render = render; }
 void set_audio_capture_limit(size_t frames) { st().capture_limit = frames; }
 const std::vector<int16_t>& audio_capture() { return st().capture; }
-void clear_audio_capture() { st().capture.clear(); }
+void clear_audio_capture()
+{
+    State& s = st();
+    s.capture.clear();
+    s.spans.clear();
+    if (s.audio_open && !s.audio_paused) s.spans.push_back({s.now_us, 0});
+}
+size_t audio_starts() { return st().spans.size(); }
+
+std::vector<int16_t> audio_heard(uint64_t from_ms, uint64_t to_ms)
+{
+    const State& s = st();
+    std::vector<int16_t> out;
+    const size_t captured = s.capture.size() / 2;
+    const uint64_t rate = static_cast<uint64_t>(s.rate);
+    for (size_t i = 0; i < s.spans.size(); ++i) {
+        const State::Span& span = s.spans[i];
+        const size_t end = i + 1 < s.spans.size() ? s.spans[i + 1].frame : captured;
+        const auto frame_at = [&](uint64_t ms) {
+            const uint64_t us = ms * 1000 > span.at_us ? ms * 1000 - span.at_us : 0;
+            return std::min(end, span.frame + static_cast<size_t>(us * rate / 1'000'000));
+        };
+        const size_t a = frame_at(from_ms), b = frame_at(to_ms);
+        out.insert(out.end(), s.capture.begin() + static_cast<std::ptrdiff_t>(2 * a),
+                   s.capture.begin() + static_cast<std::ptrdiff_t>(2 * b));
+    }
+    return out;
+}
 
 } // namespace headless
 

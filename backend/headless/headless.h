@@ -103,5 +103,11 @@ void set_audio_render(bool render);          // false: the callback is not calle
 void set_audio_capture_limit(size_t frames); // default 120 s at the device rate
 const std::vector<int16_t>& audio_capture(); // interleaved stereo
 void clear_audio_capture();
+// The output closes while nothing plays, so the capture is the sound of
+// each spell it played: how many times it started playing since the last
+// clear, and what it played between two virtual times (the spells it was
+// closed or paused left out).
+size_t audio_starts();
+std::vector<int16_t> audio_heard(uint64_t from_ms, uint64_t to_ms);
 
 } // namespace headless

@@ -48,6 +48,7 @@ void register_shutdown()
     if (k.registered) return;
     k.registered = true;
     plat::at_program_end([] { sound::shutdown(); });
+    watch_quiet_output();
 }
 
 void set_error(char* errstring, const char* msg)
@@ -114,6 +115,8 @@ void mix_all(int16_t* out, int frames)
     std::fill(out, out + frames * 2, int16_t{0});
 }
 
+} // namespace
+
 bool open_output(bool silent)
 {
     Kit& k = kit();
@@ -122,6 +125,7 @@ bool open_output(bool silent)
     if (!plat::backend().audio_open(rate, buffer_frames(k.wanted_rate), silent, mix_all)) return false;
     k.open = true;
     k.silent = silent;
+    k.dozing = false;
     if (rate != k.rate) {
         {
             KitLock lock;
@@ -131,6 +135,8 @@ bool open_output(bool silent)
     }
     return true;
 }
+
+namespace {
 
 // Whether the mixer is out of its block within kMixerWait, asked every
 // millisecond (ThreadSanitizer cannot follow the library's timed locks).
@@ -146,6 +152,8 @@ bool mixer_came_back()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+} // namespace
 
 // Closes the output. The mixer is stopped first, without waiting more than
 // kMixerWait for a block it is in the middle of: the output's own pause
@@ -167,9 +175,12 @@ bool close_device()
     return true;
 }
 
+namespace {
+
 bool close_output()
 {
     if (!close_device()) return false;
+    kit().dozing = false;
     effects_stop();
     return true;
 }

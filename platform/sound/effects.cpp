@@ -101,6 +101,13 @@ void effects_stop()
     for (Voice& v : voices) v.active = false;
 }
 
+bool effects_playing()
+{
+    for (const Voice& v : voices)
+        if (v.active) return true;
+    return false;
+}
+
 void effects_release()
 {
     effects_stop();
@@ -144,6 +151,7 @@ void PlaySound(const uint8_t* data, uint32_t length, int type)
     const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(length / 4, w->frames - offset));
     if (frames == 0) return;
 
+    wake_output();
     KitLock lock;
     Voice* slot = &voices[0];
     for (Voice& v : voices) {

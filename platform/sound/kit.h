@@ -14,6 +14,7 @@ struct Kit {
     bool silent = false;       // the open output is the dummy one
     bool running = false;      // output started (GoVarmint) and not stopped since
     bool setup_failed = false; // SBSetUp found no device
+    bool dozing = false;       // started, but closed while nothing plays (platform/sound/quiet.cpp)
     int wanted_rate = 44100;   // what the next open asks for
     int rate = 44100;          // what the open output gives (or would give)
     bool registered = false;   // shutdown is registered for this program run
@@ -32,6 +33,21 @@ public:
 
 // Makes sure the kit is torn down when the running program ends.
 void register_shutdown();
+
+// Opens the output (the dummy one when silent); false when it cannot.
+bool open_output(bool silent);
+// Closes it, the mixer halted first; the output is then neither open nor
+// started. False when the mixer did not come back in time: nothing closed.
+bool close_device();
+
+// The output closed while nothing plays: whether anything plays or is
+// about to (each under KitLock), closing the started output after a quiet
+// spell, and opening it again before a sound starts (quiet.cpp).
+bool effects_playing();
+bool midi_playing();
+bool mod_playing();
+void watch_quiet_output();
+void wake_output();
 
 // Largest block a mixer is handed at once; the callback cuts longer requests.
 constexpr int kMixBlock = 1024;

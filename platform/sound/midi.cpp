@@ -255,6 +255,8 @@ void mix_midi(float* buf, int frames, int rate)
     }
 }
 
+bool midi_playing() { return player.playing || player.tail_frames > 0; }
+
 void midi_stop()
 {
     KitLock lock;
@@ -314,6 +316,7 @@ void MidiCommand(int command)
         midi_stop();
         return;
     }
+    wake_output();
     ensure_synth(kit().rate);
     KitLock lock;
     if (current.synth) fluid_synth_system_reset(current.synth);

@@ -124,6 +124,8 @@ void mod_stop()
     now_playing = nullptr;
 }
 
+bool mod_playing() { return now_playing != nullptr; }
+
 void mod_release()
 {
     mod_stop();
@@ -174,6 +176,7 @@ void ModCommand(int command)
         return;
     }
     if (command != v_play) return;
+    if (mod_data && mod_data->impl) wake_output();
     KitLock lock;
     empty_hops = 0;
     if (mod_data && mod_data->impl)

@@ -174,7 +174,7 @@ TEST_F(Intro, WholeIntroductionWithTheShippedDataOnTheVirtualClock)
 // 1000 ms waits; only "Y" starts the output, at 22000 samples a second.
 struct SetupSeen {
     int16_t nsound, soundcard;
-    bool audio_open;
+    bool started;
     int rate;
     uint64_t took_ms;
 } setup_seen;
@@ -183,8 +183,8 @@ int soundsetup_main(int, char**)
 {
     uint64_t start = headless::now_ms();
     qlx::intro::qlxmodsetup();
-    setup_seen = SetupSeen{qlx::intro::nsound, qlx::intro::soundcard, headless::audio_is_open(), headless::audio_rate(),
-                           headless::now_ms() - start};
+    setup_seen = SetupSeen{qlx::intro::nsound, qlx::intro::soundcard, headless::audio_starts() > 0,
+                           headless::audio_rate(), headless::now_ms() - start};
     return 0;
 }
 
@@ -208,7 +208,7 @@ TEST_F(Intro, SoundSetUpWithoutACardAsksAndWaits)
                          "( Hit 'Y' for yes; any other key for no )\n");
         EXPECT_EQ(setup_seen.nsound, c.nsound);
         EXPECT_EQ(setup_seen.soundcard, c.soundcard);
-        EXPECT_EQ(setup_seen.audio_open, c.started);
+        EXPECT_EQ(setup_seen.started, c.started);
         if (c.started) {
             EXPECT_EQ(setup_seen.rate, 22050) << "the standard rate nearest 22000";
         }
@@ -218,14 +218,9 @@ TEST_F(Intro, SoundSetUpWithoutACardAsksAndWaits)
 
 // The introduction's music: a 1.28 s piece for the introduction and an
 // octave higher one for the closing picture and the menu. The output starts
-// after the first 1000 ms wait of the sound set-up.
-struct IntroMusic {
-    std::vector<int16_t> heard;
-    int rate = 0;
-    size_t frame_at(uint64_t ms) const { return static_cast<size_t>((ms - 1000) * static_cast<uint64_t>(rate) / 1000); }
-};
-
-IntroMusic run_with_music(const std::string& saved)
+// after the first 1000 ms wait of the sound set-up, and is closed while
+// nothing plays.
+void run_with_music(const std::string& saved)
 {
     headless::reset();
     headless::key_press(plat::pc::SPACE, 53000);
@@ -236,25 +231,26 @@ IntroMusic run_with_music(const std::string& saved)
                {"qlxmus2.mus", soundtest::held_note_mod(214)}};
     qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
     EXPECT_EQ(r.exit_code, 3);
-    return IntroMusic{headless::audio_capture(), headless::audio_rate()};
 }
 
 TEST_F(Intro, SecondPieceIsRestartedAfterTheCaptionsAndPlaysOnce)
 {
-    IntroMusic m = run_with_music("0 0 1\r\n");
-    soundtest::Heard h{m.heard};
-    ASSERT_GT(h.frames(), m.frame_at(55000)) << "the output ran to the end";
-    EXPECT_GT(h.rms(m.frame_at(2100), m.frame_at(3200)), 500) << "the introduction music";
+    run_with_music("0 0 1\r\n");
+    const std::vector<int16_t> intro = headless::audio_heard(2100, 3200), restart = headless::audio_heard(46700, 47800),
+                               after = headless::audio_heard(48500, 55500);
+    soundtest::Heard a{intro}, b{restart}, c{after};
+    EXPECT_GT(a.rms(0, a.frames()), 500) << "the introduction music";
     // Restarted at the end of the title (46650 ms), over by 47930 ms.
-    EXPECT_GT(h.rms(m.frame_at(46700), m.frame_at(47800)), 500);
-    EXPECT_EQ(h.peak(m.frame_at(48500), m.frame_at(55500)), 0) << "the second piece plays once";
+    EXPECT_GT(b.rms(0, b.frames()), 500);
+    EXPECT_EQ(c.peak(0, c.frames()), 0) << "the second piece plays once";
 }
 
 TEST_F(Intro, SoundOffInTheSavedSettingsStartsTheOutputButPlaysNoMusic)
 {
-    IntroMusic m = run_with_music("1 0 1\r\n");
-    soundtest::Heard h{m.heard};
-    ASSERT_GT(h.frames(), m.frame_at(55000)) << "the kit was started";
+    run_with_music("1 0 1\r\n");
+    EXPECT_GE(headless::audio_starts(), 1u) << "the kit was started";
+    const std::vector<int16_t> all = headless::audio_heard(0, 56000);
+    soundtest::Heard h{all};
     EXPECT_EQ(h.peak(0, h.frames()), 0);
 }
 

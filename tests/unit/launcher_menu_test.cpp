@@ -152,13 +152,11 @@ TEST_F(Launcher, PlayChoiceStartsTheThirdPieceForTheFadeOut)
     qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
     EXPECT_EQ(r.exit_code, 5);
     EXPECT_NEAR(static_cast<double>(headless::now_ms()), 2500 + 2700 + 2000, 60);
-    // The output started after the first 1000 ms wait of the sound set-up.
-    const int rate = headless::audio_rate();
-    auto frame_at = [rate](uint64_t ms) { return static_cast<size_t>((ms - 1000) * rate / 1000); };
-    soundtest::Heard h{headless::audio_capture()};
-    EXPECT_EQ(h.peak(0, frame_at(2450)), 0) << "no music before the choice";
-    EXPECT_GT(h.rms(frame_at(2600), frame_at(3700)), 500);
-    EXPECT_NEAR(h.crossings_per_second(frame_at(2600), frame_at(3700), rate), 259, 16) << "the higher third piece";
+    const std::vector<int16_t> before = headless::audio_heard(0, 2450), piece = headless::audio_heard(2600, 3700);
+    soundtest::Heard b{before}, p{piece};
+    EXPECT_EQ(b.peak(0, b.frames()), 0) << "no music before the choice";
+    EXPECT_GT(p.rms(0, p.frames()), 500);
+    EXPECT_NEAR(p.crossings_per_second(0, p.frames(), headless::audio_rate()), 259, 16) << "the higher third piece";
 }
 
 // Every way out of the launcher: the sound output is down and the display

@@ -255,3 +255,53 @@ TEST_F(SoundOutput, TheProgramsEndReleasesTheOutput)
     EXPECT_EQ(plat::run_program(program_with_sound, 1, argv), 0);
     EXPECT_FALSE(headless::audio_is_open());
 }
+
+// A started output that plays nothing is closed after half a second, never
+// while a sound plays, and opened again for the next effect or piece,
+// which starts as soon as it would have with the output open all along.
+TEST_F(SoundOutput, AQuietOutputIsClosedAndTheNextSoundOpensItAgain)
+{
+    ASSERT_NE(SBSetUp(), 0);
+    GoVarmint();
+    uint32_t length = 0;
+    uint8_t* long_one = wave(level_wav(1000, 1.2), &length);
+    PlaySound(long_one, length, v_plain);
+    play_for(1500);
+    EXPECT_TRUE(headless::audio_is_open()) << "closed while the effect played";
+    play_for(600);
+    EXPECT_FALSE(headless::audio_is_open()) << "open half a second after the effect was seen to end";
+    const std::vector<int16_t> first = headless::audio_heard(0, 2100);
+    const Heard whole{first};
+    EXPECT_NEAR(static_cast<double>(whole.frames() - whole.longest_silence(whole.first_sound(), whole.frames())),
+                1.2 * 44100, 1024)
+        << "the effect was cut";
+
+    const uint64_t asked = headless::now_ms();
+    PlaySound(long_one, length / 12, v_plain);
+    EXPECT_TRUE(headless::audio_is_open());
+    EXPECT_FALSE(headless::audio_is_paused());
+    play_for(200);
+    const std::vector<int16_t> second = headless::audio_heard(asked, asked + 200);
+    const Heard h{second};
+    EXPECT_LE(h.first_sound(), 512u) << "more than one buffer late";
+    EXPECT_EQ(h.peak(0, h.frames()), 1000);
+    EXPECT_EQ(headless::audio_starts(), 2u);
+
+    // A piece keeps it open as long as it plays; stopped, it closes again.
+    char err[90];
+    mod_data = LoadMod(put("piece.mod", held_note_mod(428)).c_str(), err);
+    ASSERT_NE(mod_data, nullptr) << err;
+    play_for(1000);
+    ASSERT_FALSE(headless::audio_is_open());
+    ModCommand(v_play);
+    EXPECT_TRUE(headless::audio_is_open());
+    play_for(3000);
+    EXPECT_TRUE(headless::audio_is_open());
+    ModCommand(v_stop);
+    play_for(600);
+    EXPECT_FALSE(headless::audio_is_open());
+    SBCleanUp();
+    DropDeadVarmint();
+    PlaySound(long_one, length, v_plain);
+    EXPECT_FALSE(headless::audio_is_open()) << "reopened after the kit was shut down";
+}
