@@ -23,6 +23,13 @@ struct KeyEvent {
     int extended; // console scan code for keys that type nothing (F1 = 59 ...), 0 otherwise
 };
 
+// Where the console's text goes, fixed for the run.
+struct TextOutput {
+    bool in_window; // text mode is drawn in the window (standard output is no terminal, or asked for)
+    bool terminal;  // standard output is a terminal: it takes control sequences (clear screen)
+    bool colour;    // and colour attributes, unless NO_COLOR is set
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -63,7 +70,9 @@ public:
     // Text mode: the terminal (or standard input when it is no terminal).
     // Returns a byte, -1 when nothing is waiting, -2 at end of input.
     virtual int text_read_key() = 0;
+    // Standard output, byte for byte.
     virtual void text_write(const char* data, size_t len) = 0;
+    virtual TextOutput text_output() = 0;
     virtual void text_restore() = 0; // terminal back to its normal state
 
     // Audio output. The callback is called on the audio thread with

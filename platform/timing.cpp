@@ -64,14 +64,14 @@ bool unshown_change()
 {
     Backend& b = backend();
     if (!b.window_shown()) return false;
-    return gfx::screen().version != st().presented || b.window_damaged();
+    return gfx::shown_screen().version != st().presented || b.window_damaged();
 }
 
 void present_now(uint64_t now)
 {
     State& s = st();
     backend().present();
-    s.presented = gfx::screen().version;
+    s.presented = gfx::shown_screen().version;
     s.presented_at = now;
     s.ever_presented = true;
 }
@@ -97,7 +97,7 @@ void note_activity(uint64_t now)
 void note_screen(uint64_t now)
 {
     State& s = st();
-    const uint64_t v = gfx::screen().version;
+    const uint64_t v = gfx::shown_screen().version;
     if (v == s.seen) return;
     s.seen = v;
     s.seen_since = now;
@@ -137,7 +137,7 @@ enum class Rest { wait, retrace, idle };
 void rest(uint64_t until, Rest kind, int64_t wall_until = INT64_MAX)
 {
     Backend& b = backend();
-    const bool terminal = kind == Rest::idle && gfx::screen().mode == TEXT_MODE;
+    const bool terminal = kind == Rest::idle && gfx::screen().mode == TEXT_MODE && !gfx::text_in_window();
     for (;;) {
         uint64_t now = b.now_us();
         if (wall_until != INT64_MAX) {

@@ -51,6 +51,7 @@ struct State {
     PresentHook on_present;
     std::string out;
     bool echo = false;
+    plat::TextOutput text{false, true, true};
     // Audio.
     bool sound_card = true; // false: only the dummy (silent) output opens
     bool audio_open = false;
@@ -161,7 +162,7 @@ uint64_t hash_pixels(const uint8_t* p, size_t n)
 
 uint64_t hash_screen()
 {
-    const gfx::Screen& scr = gfx::screen();
+    const gfx::Screen& scr = gfx::shown_screen();
     uint64_t h = hash_pixels(&scr.pixels[0][0], sizeof scr.pixels);
     h = hash_bytes(h, reinterpret_cast<const uint8_t*>(scr.palette), sizeof scr.palette);
     const auto mode = static_cast<uint64_t>(scr.mode);
@@ -173,14 +174,14 @@ void count_present()
     State& s = st();
     s.presents++;
     if (s.digests) {
-        if (gfx::screen().version != s.hashed_version) {
+        if (gfx::shown_screen().version != s.hashed_version) {
             s.hashed = hash_screen();
-            s.hashed_version = gfx::screen().version;
+            s.hashed_version = gfx::shown_screen().version;
         }
         const uint64_t frame[2] = {s.now_us, s.hashed};
         s.digest = hash_bytes(s.digest, reinterpret_cast<const uint8_t*>(frame), sizeof frame);
     }
-    if (s.on_present) s.on_present(gfx::screen());
+    if (s.on_present) s.on_present(gfx::shown_screen());
 }
 
 // Delivers the scripted events whose time has come, in order.
@@ -279,6 +280,7 @@ public:
         }
     }
     void text_restore() override {}
+    plat::TextOutput text_output() override { return st().text; }
 
     bool audio_open(int& rate, int frames, bool silent, AudioFill fill) override
     {
@@ -383,10 +385,11 @@ void on_present(PresentHook hook) { st().on_present = std::move(hook); }
 const std::string& stdout_text() { return st().out; }
 void clear_stdout() { st().out.clear(); }
 void set_echo_stdout(bool echo) { st().echo = echo; }
+void set_text_output(const plat::TextOutput& output) { st().text = output; }
 
 bool save_png(const std::string& path)
 {
-    const gfx::Screen& scr = gfx::screen();
+    const gfx::Screen& scr = gfx::shown_screen();
     std::vector<uint8_t> rgb(static_cast<size_t>(gfx::SCREEN_W) * gfx::SCREEN_H * 3);
     size_t i = 0;
     for (int y = 0; y < gfx::SCREEN_H; ++y)

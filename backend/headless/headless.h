@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/gfx/gfx.h"
+#include "platform/backend.h"
 
 namespace headless {
 
@@ -92,7 +93,11 @@ void on_present(PresentHook hook);
 const std::string& stdout_text();
 void clear_stdout();
 void set_echo_stdout(bool echo); // also write to the real standard output
-// The screen as an RGB picture (palette expanded to 8 bits).
+// Where the console's text goes (default: a terminal that takes colours,
+// text mode on it). A desktop launch, standard output a pipe:
+// {.in_window = true, .terminal = false, .colour = false}.
+void set_text_output(const plat::TextOutput& output);
+// The screen the window shows as an RGB picture (palette expanded to 8 bits).
 bool save_png(const std::string& path);
 
 // ---- Audio -----------------------------------------------------------------

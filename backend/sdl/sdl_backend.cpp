@@ -108,12 +108,17 @@ public:
     bool window_damaged() override { return window_ && window_->needs_present(); }
     void present() override
     {
-        if (window_shown()) window_->present(gfx::screen());
+        if (window_shown()) window_->present(gfx::shown_screen());
     }
 
     int text_read_key() override { return terminal_read_byte(); }
     void text_write(const char* data, size_t len) override { terminal_write(data, len); }
     void text_restore() override { terminal_restore(); }
+    plat::TextOutput text_output() override
+    {
+        static const plat::TextOutput output = text_output_of_process();
+        return output;
+    }
 
     bool audio_open(int& rate, int frames, bool silent, AudioFill fill) override
     {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <poll.h>
 #include <termios.h>
@@ -144,6 +145,25 @@ void terminal_restore()
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
         raw_active = 0;
     }
+}
+
+plat::TextOutput text_output_for(const char* qlx_text, const char* no_color, bool stdout_is_terminal)
+{
+    plat::TextOutput t{};
+    t.terminal = stdout_is_terminal;
+    t.colour = stdout_is_terminal && !(no_color && *no_color);
+    if (qlx_text && std::strcmp(qlx_text, "window") == 0)
+        t.in_window = true;
+    else if (qlx_text && std::strcmp(qlx_text, "terminal") == 0)
+        t.in_window = false;
+    else
+        t.in_window = !stdout_is_terminal;
+    return t;
+}
+
+plat::TextOutput text_output_of_process()
+{
+    return text_output_for(std::getenv("QLX_TEXT"), std::getenv("NO_COLOR"), isatty(STDOUT_FILENO) != 0);
 }
 
 } // namespace sdlb

@@ -211,9 +211,12 @@ bool Window::upload(const gfx::Screen& screen, SDL_Rect& band)
     // Only the band of rows that differ from what the texture holds, unless
     // the palette changed: a falling letter changes a few rows at a time.
     // The rows drawn since the last upload are the ones to look at (all of
-    // them when the screen says none, but changed).
+    // them when the screen says none, but changed). Only the graphics
+    // screen keeps those rows: for another picture (the text screen drawn
+    // for the window), or the first upload after one, every row is.
     int top = 0, bottom = gfx::SCREEN_H - 1;
-    if (!gfx::take_changed_rows(top, bottom)) {
+    const bool rows_known = &screen == &gfx::screen() && source_ == &screen;
+    if (!gfx::take_changed_rows(top, bottom) || !rows_known) {
         top = 0;
         bottom = gfx::SCREEN_H - 1;
     }
@@ -250,6 +253,7 @@ bool Window::upload(const gfx::Screen& screen, SDL_Rect& band)
         std::memcpy(in_texture_.palette, screen.palette, sizeof screen.palette);
         uploaded_ = true;
         uploaded_version_ = screen.version;
+        source_ = &screen;
     }
     return true;
 }

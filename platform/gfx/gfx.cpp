@@ -9,6 +9,7 @@
 #include "platform/gfx/raster.h"
 #include "platform/gfx/text_cursor.h"
 #include "platform/timing.h"
+#include "platform/gfx/textmode.h"
 
 namespace gfx {
 
@@ -40,6 +41,7 @@ void reset()
     detail::changed();
     fontsystem();
     detail::home_text_cursor();
+    detail::reset_text_mode();
 }
 
 bool take_changed_rows(int& top, int& bottom)
@@ -61,8 +63,7 @@ int videomodeget() { return screen().mode; }
 int videomodeset(int mode)
 {
     if (mode == TEXT_MODE) {
-        plat::backend().hide_window();
-        screen().mode = TEXT_MODE;
+        gfx::detail::enter_text_mode();
         return 1;
     }
     if (mode == MODE_640x480) return res640();
@@ -78,6 +79,7 @@ int res640()
 {
     plat::Backend& b = plat::backend();
     if (!b.display_available() || !b.show_window()) return 0;
+    gfx::detail::window_up(true);
     gfx::Screen& s = screen();
     std::memset(s.pixels, 0, sizeof s.pixels);
     s.mode = MODE_640x480;

@@ -21,12 +21,13 @@ using RasterBlock = uint8_t;
 
 enum PixelMode { NO_ACTION = 0, SET = 1, XOR_MODE = 2, OR_MODE = 3, AND_MODE = 4 };
 
-constexpr int TEXT_MODE = 3;        // the 80 x 25 colour text mode: the terminal
+constexpr int TEXT_MODE = 3;        // the 80 x 25 colour text mode: the terminal, or the window
 constexpr int MODE_640x480 = 0x101; // 640 x 480 with 256 colours: the window
 
 // Display detection and modes.
 int videomodeget();         // the mode in force: 3 at program start
-int videomodeset(int mode); // 3 hides the window; 1 on success
+int videomodeset(int mode); // 3 clears the text screen and hides the window unless
+                            // text mode shows in it; 1 on success
 int whichvga();             // 0 when no display can be opened
 int whichmem();             // display memory in KB (enough for 640 x 480 x 256)
 int res640();               // shows the window in 640 x 480, clears the screen; 0 on failure
@@ -114,6 +115,53 @@ void palette_to_6bit(RGB* pal);
 // whose data ends before the block's last pixel, or a block too small. On
 // failure the block is left as it was.
 int pcx_block(const char* name, int w, int h, RasterBlock* block);
+
+// ---- Text mode ------------------------------------------------------------
+// The 80 x 25 character screen of mode 3. On a terminal the terminal shows
+// the text; with text mode in the window (standard output no terminal, or
+// asked for, see plat::TextOutput) the window shows this screen drawn in the
+// kit's 8 x 16 font, the 400 lines centred in the 640 x 480 picture.
+constexpr int TEXT_COLS = 80;
+constexpr int TEXT_ROWS = 25;
+// A cell: its character and its attribute, background << 4 | foreground.
+struct TextCell {
+    uint8_t ch;
+    uint8_t attr;
+};
+struct TextScreen {
+    TextCell cells[TEXT_ROWS][TEXT_COLS];
+    int col, row;     // the cursor
+    uint64_t version; // bumped by every change
+};
+const TextScreen& text_screen();
+// Writes text at the cursor: each character into its cell in attr, or,
+// with KEEP_ATTR, in the attribute the cell has (the DOS teletype); CR,
+// LF, BS and TAB move the cursor, BEL is silent. With crlf, LF also goes
+// back to the first column (stdio's line end); without, "\r\n" is the
+// line end (direct console output). Past column 80 the text goes on in the
+// next line; past line 25 the screen scrolls up one line, the new line
+// blank in attr (or, with KEEP_ATTR, in the attribute under the cursor).
+constexpr int KEEP_ATTR = -1;
+void text_write(const char* text, size_t len, int attr, bool crlf);
+// Every cell blank in attr, the cursor at the top left.
+void text_clear(uint8_t attr);
+// Whether text mode shows in the window in this run: asked of the backend
+// once, and no longer once the window could not be shown.
+bool text_in_window();
+// With text mode in the window: shows the window if it is not shown yet
+// (the first text or key wait of a program brings it up). False when text
+// mode is on the terminal, or becomes so now because no window can be
+// shown.
+bool show_text_window();
+// The window is up in a run whose text mode shows in it (in a graphics
+// mode, or in text mode drawn there).
+bool text_window_up();
+
+// The picture the window shows: the graphics screen, or in text mode in the
+// window the text screen drawn with the 16 text colours as its palette.
+// Its version changes whenever what it shows does (the two pictures' counts
+// never meet, so a switch between them is a change as well).
+const Screen& shown_screen();
 
 // DOS teletype output while a graphics mode is set: text at the text cursor
 // in the system font, colour 15 on 0; '\n' and '\r' move the cursor, the

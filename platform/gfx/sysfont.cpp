@@ -4,17 +4,14 @@
 // characters. 'X' is a lit pixel.
 #include "platform/gfx/sysfont.h"
 
+#include "platform/gfx/font_art.h"
+
 namespace gfx {
 
 namespace {
 
-struct Art {
-    char code;
-    const char* rows[SYSFONT_H];
-};
-
 // clang-format off
-constexpr Art ART[] = {
+constexpr detail::GlyphArt<SYSFONT_H> ART[] = {
     {' ', {"........",
           "........",
           "........",
@@ -778,25 +775,7 @@ constexpr Art ART[] = {
 };
 // clang-format on
 
-struct Table {
-    uint8_t glyphs[256][SYSFONT_H];
-};
-
-constexpr Table build()
-{
-    Table t{};
-    for (const Art& a : ART) {
-        for (int r = 0; r < SYSFONT_H; ++r) {
-            uint8_t bits = 0;
-            for (int c = 0; c < SYSFONT_W; ++c)
-                if (a.rows[r][c] == 'X') bits = static_cast<uint8_t>(bits | (0x80 >> c));
-            t.glyphs[static_cast<unsigned char>(a.code)][r] = bits;
-        }
-    }
-    return t;
-}
-
-constexpr Table TABLE = build();
+constexpr auto TABLE = detail::glyph_table<SYSFONT_W, SYSFONT_H>(ART);
 
 } // namespace
 
