@@ -1,6 +1,7 @@
 // The DOS console: output to standard output (and, in a graphics mode, to
-// the screen as teletype text), colours as ANSI attributes, and keys from
-// the BIOS type-ahead buffer or the terminal.
+// the screen as teletype text; in text mode in the window, to the text
+// screen), colours as ANSI attributes on a terminal, and keys from the BIOS
+// type-ahead buffer (the window's) or the terminal.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -34,6 +35,8 @@ struct Console {
     bool term_eof = false;
     bool eof_waiting = false; // kbhit has seen the end of input
     uint64_t eof_since_us = 0;
+    bool output_known = false;
+    plat::TextOutput output{};
 };
 
 Console& con()
@@ -44,11 +47,32 @@ Console& con()
 
 bool graphics_mode() { return gfx::screen().mode != TEXT_MODE; }
 
-void write_out(const char* data, size_t len)
+const plat::TextOutput& output()
+{
+    Console& c = con();
+    if (!c.output_known) {
+        c.output = plat::backend().text_output();
+        c.output_known = true;
+    }
+    return c.output;
+}
+
+// Text mode shows in the window (brought up now if need be): its keys come
+// from there, not from the terminal.
+bool text_on_window() { return !graphics_mode() && gfx::show_text_window(); }
+
+int attribute() { return con().bg << 4 | con().fg; }
+
+// Standard output gets the text as it stands; the screen gets it too. attr:
+// what direct console output writes in, or gfx::KEEP_ATTR for stdio.
+void write_out(const char* data, size_t len, int attr = gfx::KEEP_ATTR)
 {
     if (len == 0) return;
     plat::backend().text_write(data, len);
-    if (graphics_mode()) gfx::teletype(data, len);
+    if (graphics_mode())
+        gfx::teletype(data, len);
+    else if (text_on_window())
+        gfx::text_write(data, len, attr, attr == gfx::KEEP_ATTR);
 }
 
 std::string format(const char* fmt, va_list ap)
@@ -69,7 +93,7 @@ std::string format(const char* fmt, va_list ap)
 void send_attributes()
 {
     Console& c = con();
-    if (!c.attr_dirty) return;
+    if (!c.attr_dirty || !output().colour) return;
     const std::string sgr = sgr_for(c.fg, c.bg);
     plat::backend().text_write(sgr.data(), sgr.size());
     c.attr_dirty = false;
@@ -296,15 +320,18 @@ int cprintf(const char* fmt, ...)
     const std::string s = format(fmt, ap);
     va_end(ap);
     send_attributes();
-    write_out(s.data(), s.size());
+    write_out(s.data(), s.size(), attribute());
     return static_cast<int>(s.size());
 }
 
 void clrscr()
 {
     send_attributes();
-    static constexpr char clear[] = "\x1b[2J\x1b[H";
-    plat::backend().text_write(clear, sizeof clear - 1);
+    if (output().terminal) {
+        static constexpr char clear[] = "\x1b[2J\x1b[H";
+        plat::backend().text_write(clear, sizeof clear - 1);
+    }
+    if (text_on_window()) gfx::text_clear(static_cast<uint8_t>(attribute()));
 }
 
 void textcolor(int colour)
@@ -342,7 +369,7 @@ int kbhit()
     }
     // Nothing waiting: what follows may be a wait for a fresh key.
     hw::hold_over_keys();
-    if (graphics_mode()) return 0;
+    if (graphics_mode() || text_on_window()) return 0;
     if (terminal_key_waiting()) {
         c.eof_waiting = false;
         return 1;
@@ -375,7 +402,7 @@ int getch()
             c.pending_scan = scan;
             return 0;
         }
-        if (!graphics_mode()) {
+        if (!graphics_mode() && !text_on_window()) {
             if (terminal_key_waiting()) {
                 c.term_ready = false;
                 if (c.term_ascii != 0) return c.term_ascii;

@@ -1,5 +1,5 @@
-// The SDL backend's key map, picture fit and kept window state (no window
-// needed).
+// The SDL backend's key map, picture fit, kept window state and text
+// placing (no window needed).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "backend/sdl/keymap.h"
+#include "backend/sdl/terminal.h"
 #include "backend/sdl/window.h"
 #include "backend/sdl/window_state.h"
 #include "platform/pckeys.h"
@@ -231,6 +232,34 @@ TEST(SdlWindowState, TheRunsModeComesFromQlxWindow)
     EXPECT_EQ(sdlb::window_mode_override(nullptr), -1);
     EXPECT_EQ(sdlb::window_mode_override(""), -1);
     EXPECT_EQ(sdlb::window_mode_override("Fullscreen"), -1);
+}
+
+TEST(SdlTerminal, TextGoesToTheWindowWithoutATerminalAndColourOnlyToOne)
+{
+    struct Case {
+        const char* qlx_text;
+        const char* no_color;
+        bool tty;
+        plat::TextOutput out;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, true, {false, true, true}},       // started from a terminal
+        {nullptr, nullptr, false, {true, false, false}},     // from the desktop, or piped
+        {nullptr, "1", true, {false, true, false}},          // NO_COLOR, any value
+        {nullptr, "", true, {false, true, true}},            // but not empty
+        {"window", nullptr, true, {true, true, true}},       // forced into the window
+        {"terminal", nullptr, false, {false, false, false}}, // forced onto standard output
+        {"bogus", nullptr, true, {false, true, true}},       // an unknown value decides nothing
+        {"", nullptr, false, {true, false, false}},
+    };
+    for (const Case& c : cases) {
+        const plat::TextOutput t = sdlb::text_output_for(c.qlx_text, c.no_color, c.tty);
+        const std::string what = std::string("QLX_TEXT=") + (c.qlx_text ? c.qlx_text : "(unset)") +
+                                 " NO_COLOR=" + (c.no_color ? c.no_color : "(unset)") + (c.tty ? " tty" : " pipe");
+        EXPECT_EQ(t.in_window, c.out.in_window) << what;
+        EXPECT_EQ(t.terminal, c.out.terminal) << what;
+        EXPECT_EQ(t.colour, c.out.colour) << what;
+    }
 }
 
 } // namespace

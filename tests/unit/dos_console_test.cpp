@@ -9,6 +9,7 @@
 #include "platform/dos/console_state.h"
 #include "platform/dos/dos.h"
 #include "platform/gfx/gfx.h"
+#include "platform/pckeys.h"
 #include "tests/support/program_runner.h"
 
 namespace {
@@ -82,6 +83,97 @@ TEST_F(DosConsole, TextModeKeysComeFromTheTerminal)
     // End of input: a key wait returns Esc at once instead of hanging.
     EXPECT_FALSE(dos::kbhit());
     EXPECT_EQ(dos::getch(), 27);
+}
+
+// Standard output a pipe, as from a desktop launch: text mode in the window.
+constexpr plat::TextOutput DESKTOP{.in_window = true, .terminal = false, .colour = false};
+
+std::string text_row(int row)
+{
+    std::string s;
+    for (const gfx::TextCell& c : gfx::text_screen().cells[row]) s += static_cast<char>(c.ch);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+TEST_F(DosConsole, InTheWindowTextReachesTheTextScreenAndStandardOutputPlain)
+{
+    headless::set_text_output(DESKTOP);
+    EXPECT_FALSE(headless::window_shown()) << "no window before there is something to show";
+    dos::textcolor(14);
+    dos::textbackground(1);
+    dos::clrscr(); // in the current colours
+    dos::cprintf("%s\r\n", "Author");
+    dos::textcolor(7);
+    dos::textbackground(0);
+    dos::cprintf("x\n"); // direct output: LF alone keeps the column
+    dos::puts("line");   // stdio: a line end goes back to the first column
+    dos::printf("a\nb");
+    dos::normvideo();
+    EXPECT_TRUE(headless::window_shown());
+    EXPECT_EQ(headless::stdout_text(), "Author\r\nx\nline\na\nb");
+    EXPECT_EQ(text_row(0), "Author");
+    EXPECT_EQ(text_row(1), "x");
+    EXPECT_EQ(text_row(2), " line");
+    EXPECT_EQ(text_row(3), "a");
+    EXPECT_EQ(text_row(4), "b");
+    const auto& cells = gfx::text_screen().cells;
+    EXPECT_EQ(cells[0][0].attr, 0x1E);
+    EXPECT_EQ(cells[1][0].attr, 0x07);
+    EXPECT_EQ(cells[2][1].attr, 0x1E) << "stdio keeps the cell's attribute, here the cleared screen's";
+    EXPECT_EQ(cells[24][79].attr, 0x1E);
+}
+
+TEST_F(DosConsole, ColourAndScreenCodesOnlyToATerminalThatTakesThem)
+{
+    struct Case {
+        const char* what;
+        plat::TextOutput output;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a terminal", {false, true, true}, "\x1b[0;93;44m\x1b[2J\x1b[HAuthor\r\n\x1b[0m"},
+        {"a terminal with NO_COLOR", {false, true, false}, "\x1b[2J\x1b[HAuthor\r\n"},
+        {"a pipe, text on the terminal", {false, false, false}, "Author\r\n"},
+        {"a pipe, text in the window", DESKTOP, "Author\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::reset();
+        qlxtest::reset_platform();
+        headless::set_text_output(c.output);
+        dos::textcolor(14);
+        dos::textbackground(1);
+        dos::clrscr();
+        dos::cprintf("%s\r\n", "Author");
+        dos::normvideo();
+        EXPECT_EQ(headless::stdout_text(), c.out);
+        EXPECT_EQ(headless::window_shown(), c.output.in_window);
+    }
+}
+
+TEST_F(DosConsole, InTheWindowKeysComeFromTheWindowNotTheTerminal)
+{
+    headless::set_text_output(DESKTOP);
+    headless::console_input("n"); // what standard input holds, then its end
+    headless::type_text("Y", 500);
+    dos::puts("Hit 'Y'");
+    EXPECT_FALSE(dos::kbhit());
+    EXPECT_EQ(dos::getch(), 'Y') << "neither the terminal's n nor its end of input answers";
+    EXPECT_GE(headless::now_ms(), 500u);
+    headless::key_press(plat::pc::LEFT, 700);
+    EXPECT_EQ(dos::getch(), 0);
+    EXPECT_EQ(dos::getch(), 75);
+}
+
+TEST_F(DosConsole, WithoutADisplayTextModeStaysOnTheTerminal)
+{
+    headless::set_text_output(DESKTOP);
+    headless::set_display_available(false);
+    headless::console_input("n");
+    dos::puts("Hit 'Y'");
+    EXPECT_FALSE(headless::window_shown());
+    EXPECT_EQ(headless::stdout_text(), "Hit 'Y'\n");
+    EXPECT_EQ(dos::getch(), 'n');
 }
 
 TEST_F(DosConsole, TerminalKeysWithoutACharacterGiveZeroAndTheirScanCode)
