@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "platform/runtime.h"
 
 namespace qlx {
 
@@ -28,6 +29,7 @@ void centertext(int16_t bcolor, int16_t fcolor, const char* textstring)
 
 int qlxcred_main(int, char**)
 {
+    plat::keep_text_screen(); // the run ends on this screen
     dos::clrscr();
     centertext(7, 1, "Quillax Credits, Etc.");
     dos::cprintf("\r\n\r\n");

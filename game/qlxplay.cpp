@@ -20,6 +20,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/keycodes.h"
 #include "platform/fortify/fortify.h"
+#include "platform/runtime.h"
 #include "platform/sound/sound.h"
 #include "settings/settings.h"
 
@@ -138,6 +139,7 @@ int qlxplay_main(int argc, char** argv)
 {
     if (argc != 2) {
         dos::printf("Please type QUILLAX to start the game.");
+        plat::keep_text_screen();
         dos::exit(10);
     }
     settings_cleanup = shutdown_for_exit;

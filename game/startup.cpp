@@ -4,6 +4,7 @@
 #include "game/keyb.h"
 #include "game/state.h"
 #include "platform/dos/dos.h"
+#include "platform/runtime.h"
 #include "platform/sound/sound.h"
 
 namespace qlx {
@@ -30,6 +31,7 @@ void fatal(const char* message)
 {
     dos::printf("%s", message);
     shutdown_for_exit();
+    plat::keep_text_screen();
     dos::exit(1);
 }
 

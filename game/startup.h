@@ -14,7 +14,8 @@ extern int16_t gamekeysset;
 // it was started. Every fatal exit of the game program calls it.
 void shutdown_for_exit();
 // A fatal error of the start-up: the message printed as it stands, the
-// start-up taken down (shutdown_for_exit), exit code 1.
+// start-up taken down (shutdown_for_exit), exit code 1; the message stays
+// in the window for the player to read (plat::keep_text_screen).
 [[noreturn]] void fatal(const char* message);
 void reset_startup_vars();
 } // namespace qlx

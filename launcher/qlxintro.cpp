@@ -7,6 +7,7 @@
 #include "launcher/launcher.h"
 #include "platform/dos/dos.h"
 #include "platform/fortify/fortify.h"
+#include "platform/runtime.h"
 #include "settings/settings.h"
 
 namespace qlx {
@@ -75,6 +76,7 @@ void setupvideo()
         // What the display system said of it, on a line of its own.
         const char* why = gfx::display_error();
         if (*why) dos::printf("%s\n", why);
+        plat::keep_text_screen();
         dos::exit(1);
     }
     TimeVSync();
@@ -194,6 +196,7 @@ int qlxintro_main(int argc, char** argv)
     using namespace intro;
     if (argc != 2 || (static_cast<unsigned char>(argv[1][0]) != 255 && argv[1][0] != 'h')) {
         dos::printf("Please type QUILLAX to start the game.\n");
+        plat::keep_text_screen();
         dos::exit(10);
     }
     const bool skip_intro = argv[1][0] == 'h';

@@ -6,11 +6,17 @@
 #include "platform/backend.h"
 #include "platform/dos/dos.h"
 #include "platform/fortify/fortify.h"
+#include "platform/gfx/gfx.h"
 #include "platform/timing.h"
 
 namespace plat {
 
 namespace {
+
+constexpr uint64_t TEXT_HOLD_US = 30'000'000;
+constexpr unsigned TEXT_HOLD_STEP_MS = 10;
+
+bool keep_text = false;
 
 std::vector<std::function<void()>>& end_hooks()
 {
@@ -18,9 +24,25 @@ std::vector<std::function<void()>>& end_hooks()
     return hooks;
 }
 
+// The window with the program's last text, until a new key, the window's
+// close or the time is up; the close's exit code replaces the program's.
+void hold_text_screen(int& code)
+{
+    if (!gfx::text_window_up()) return;
+    Backend& b = backend();
+    dos::flush_typeahead(); // keys typed before the text was there do not count
+    const uint64_t end = b.now_us() + TEXT_HOLD_US;
+    try {
+        while (!dos::kbhit() && b.now_us() < end) wait_ms(TEXT_HOLD_STEP_MS);
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    }
+}
+
 // Tears down what the program left running, latest registration first. A
-// hook that fails does not keep the others from running.
-void end_program()
+// hook that fails does not keep the others from running. With code (the
+// program ended by itself, not by a fault), its text may be held first.
+void end_program(int* code)
 {
     std::vector<std::function<void()>> hooks;
     hooks.swap(end_hooks());
@@ -30,13 +52,26 @@ void end_program()
         } catch (...) {
         }
     }
-    dos::normvideo();
-    backend().text_restore();
-    fortify::release_all();
-    reset_timing();
+    const auto finish = [] {
+        dos::normvideo();
+        backend().text_restore();
+        fortify::release_all();
+        reset_timing();
+    };
+    const bool hold = keep_text && code != nullptr;
+    keep_text = false;
+    try {
+        if (hold) hold_text_screen(*code);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 } // namespace
+
+void keep_text_screen() { keep_text = true; }
 
 void at_program_end(std::function<void()> fn)
 {
@@ -45,16 +80,17 @@ void at_program_end(std::function<void()> fn)
 
 int run_program(ProgramMain main_fn, int argc, char** argv)
 {
+    keep_text = false; // asked for by this run only
     int code = 0;
     try {
         code = main_fn(argc, argv);
     } catch (const ProgramExit& e) {
         code = e.code;
     } catch (...) {
-        end_program();
+        end_program(nullptr);
         throw;
     }
-    end_program();
+    end_program(&code);
     return code;
 }
 

@@ -20,4 +20,11 @@ int run_program(ProgramMain main_fn, int argc, char** argv);
 // the kits that need tearing down; cleared after each run).
 void at_program_end(std::function<void()> fn);
 
+// This program ends the run on its text (the credits, a fatal error): when
+// text shows in the window, the window stays after the program has ended,
+// until a key is pressed, the window is closed (exit code 0, as always) or
+// 30 s have passed. On a terminal the text stays there anyway: nothing
+// waits.
+void keep_text_screen();
+
 } // namespace plat

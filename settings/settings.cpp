@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/gfx/gfx.h"
+#include "platform/runtime.h"
 
 void (*settings_cleanup)() = nullptr;
 
@@ -18,6 +19,7 @@ namespace {
     videomodeset(TEXT_MODE);
     dos::printf(format, filename);
     if (settings_cleanup != nullptr) settings_cleanup();
+    plat::keep_text_screen();
     dos::exit(1);
 }
 

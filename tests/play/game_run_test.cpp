@@ -47,6 +47,7 @@ struct Snapshot {
     bool audio_open = false;     // the sound output still open at the exit
     bool keys_installed = false; // the game's keyboard driver still installed
     int16_t soundcard = -1;
+    std::vector<std::string> text; // the text screen's first lines
 };
 Snapshot snap;
 int fail_allocation = 0;
@@ -79,6 +80,11 @@ void take_snapshot()
     snap.tune_repeat = mid1 != nullptr ? mid1->repeat : 0;
     snap.mode = gfx::screen().mode;
     snap.first_word = wordcounter >= 0 ? wordchart[0].words : "";
+    for (int row = 0; row < 4; ++row) {
+        std::string line;
+        for (const gfx::TextCell& c : gfx::text_screen().cells[row]) line += static_cast<char>(c.ch);
+        snap.text.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+    }
 }
 
 int play_main(int argc, char** argv)
@@ -177,6 +183,49 @@ TEST_F(GameRun, WithoutACardTheQuestionIsAskedInTextMode)
     auto r = run({"p"});
     EXPECT_EQ(r.out, "Thanks for playing Quillax.\n");
     EXPECT_EQ(snap.soundcard, 1);
+}
+
+TEST_F(GameRun, FromTheDesktopTheQuestionAndTheErrorsShowInTheWindow)
+{
+    const std::vector<std::string> question = {"Sound Blaster not found at 0220h",
+                                               "Do you wish to force Sound Blaster sound effects?",
+                                               "( Hit 'Y' for yes; any other key for no )"};
+    struct Case {
+        const char* what;
+        const char* removed; // a data file taken away
+        std::vector<std::string> text;
+        uint64_t end_ms; // when the run ends: Esc in play at 1500 ms, a key at 4000 ms
+    };
+    const Case cases[] = {
+        // The goodbye of a game quit with Esc does not hold the window.
+        {"the question, then Esc in play", nullptr, {"Thanks for playing Quillax.", "", "", ""}, 1500},
+        // A fatal error's message stays in the window until a key.
+        {"a fatal error in text mode",
+         "d26.dat",
+         {question[0], question[1], question[2], "Something happened during the dictionary read, file d26.dat"},
+         4000},
+        // The letter file's is written on the graphics screen, which stays.
+        {"a fatal error in graphics mode", "LET3D.DAT", {question[0], question[1], question[2], ""}, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::reset();
+        snap = Snapshot{};
+        headless::set_text_output({.in_window = true, .terminal = false, .colour = false});
+        headless::set_sound_card(false);
+        game_fixture::write_game_data(data, {"cat"});
+        if (c.removed) fs::remove(data / c.removed);
+        headless::type_text("Y", 300); // in the window, after the question
+        if (!c.removed) headless::key_down(ESC, 1500);
+        headless::key_press(SPACE, 4000);
+        auto r = run({"p"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(snap.soundcard, 1) << "the window's Y answered the question";
+        EXPECT_EQ(r.out.rfind(question[0] + "\n", 0), 0u) << r.out;
+        EXPECT_EQ(snap.text, c.text);
+        EXPECT_GE(headless::now_ms(), c.end_ms);
+        EXPECT_LT(headless::now_ms(), c.end_ms + 100);
+    }
 }
 
 TEST_F(GameRun, LowerCaseHShowsTheHighScoresUpperCaseHPlays)

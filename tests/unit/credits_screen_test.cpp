@@ -1,5 +1,6 @@
-// The credits screen as a terminal shows it: each line's text, where it
-// starts, and the colours of its text and of the spaces before it.
+// The credits screen as a terminal shows it and as the window does: each
+// line's text, where it starts, and the colours of its text and of the
+// spaces before it; in the window, kept until a key or for 30 s.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,9 @@
 
 #include "backend/headless/headless.h"
 #include "credits/qlxcred.h"
+#include "platform/gfx/gfx.h"
+#include "platform/pckeys.h"
+#include "platform/runtime.h"
 #include "tests/support/program_runner.h"
 
 namespace {
@@ -68,12 +72,21 @@ struct Expected {
     bool centred;
 };
 
-TEST(CreditsScreen, TwentyThreeLinesWithTheirColoursAndCentring)
+// The text screen's lines, up to their last character.
+std::vector<Line> text_screen_lines()
 {
-    headless::reset();
-    qlxtest::RunResult r = qlxtest::run_main(qlx::qlxcred_main);
-    EXPECT_EQ(r.exit_code, 0);
+    std::vector<Line> lines;
+    for (const auto& row : gfx::text_screen().cells) {
+        Line line;
+        for (const gfx::TextCell& c : row) line.push_back(Cell{static_cast<char>(c.ch), c.attr & 15, c.attr >> 4});
+        while (!line.empty() && line.back().ch == ' ' && line.back().bg == 0) line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
 
+void expect_the_credits(const std::vector<Line>& lines)
+{
     const Expected expected[] = {
         {"Quillax Credits, Etc.", 1, 7, true},
         {"", 0, 0, false},
@@ -98,7 +111,6 @@ TEST(CreditsScreen, TwentyThreeLinesWithTheirColoursAndCentring)
         {"", 0, 0, false},
         {"", 0, 0, false},
     };
-    std::vector<Line> lines = render(r.out);
     ASSERT_GE(lines.size(), 24u);
     EXPECT_TRUE(lines[23].empty()) << "the prompt goes below line 23";
     for (size_t n = 0; n < std::size(expected); ++n) {
@@ -124,6 +136,62 @@ TEST(CreditsScreen, TwentyThreeLinesWithTheirColoursAndCentring)
     EXPECT_EQ(first, static_cast<size_t>(40 - static_cast<int>(n) / 2));
     EXPECT_EQ(last[first].fg, 10);
     EXPECT_EQ(last[first].bg, 7);
+}
+
+TEST(CreditsScreen, OnATerminalTwentyThreeLinesWithTheirColoursAndCentring)
+{
+    headless::reset();
+    qlxtest::RunResult r = qlxtest::run_main(qlx::qlxcred_main);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(headless::window_shown());
+    EXPECT_LT(headless::now_ms(), 100u) << "nothing waits: the terminal keeps the text";
+    expect_the_credits(render(r.out));
+}
+
+// What the window showed when the program had written its screen.
+std::vector<Line> held_lines;
+bool held_in_window = false;
+uint64_t presents_before_hold = 0;
+
+int credits_then_look()
+{
+    plat::at_program_end([] { // runs before the window is held
+        held_lines = text_screen_lines();
+        held_in_window = headless::window_shown();
+        presents_before_hold = headless::presents();
+    });
+    return qlx::qlxcred_main(1, nullptr);
+}
+
+// Standard output a pipe (a desktop launch): the same screen in the window,
+// the same text plain on standard output, and the window kept until a key
+// or for 30 s.
+TEST(CreditsScreen, FromTheDesktopTheWindowShowsThemUntilAKeyOr30Seconds)
+{
+    for (const uint64_t key_ms : {2500, 0}) {
+        SCOPED_TRACE(key_ms ? "a key" : "no key");
+        headless::reset();
+        headless::set_text_output({.in_window = true, .terminal = false, .colour = false});
+        if (key_ms) headless::key_press(plat::pc::SPACE, key_ms);
+        qlxtest::RunResult r = qlxtest::run_main([](int, char**) { return credits_then_look(); });
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_TRUE(held_in_window);
+        expect_the_credits(held_lines);
+        EXPECT_GT(headless::presents(), presents_before_hold) << "the window showed them while it waited";
+        const uint64_t end = key_ms ? key_ms : 30'000;
+        EXPECT_GE(headless::now_ms(), end);
+        EXPECT_LT(headless::now_ms(), end + 100);
+        // Standard output: the same lines, without a colour or screen code.
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+        std::vector<Line> plain = render(r.out);
+        ASSERT_GE(plain.size(), 23u);
+        for (size_t n = 0; n < 23; ++n) {
+            std::string a, b;
+            for (const Cell& c : plain[n]) a += c.ch;
+            for (const Cell& c : held_lines[n]) b += c.ch;
+            EXPECT_EQ(a, b) << "line " << n + 1;
+        }
+    }
 }
 
 TEST(CreditsScreen, LongTextStartsInTheFirstColumn)

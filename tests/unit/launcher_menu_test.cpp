@@ -14,6 +14,7 @@
 #include "launcher/qlxintro.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
+#include "platform/runtime.h"
 #include "tests/support/program_runner.h"
 #include "tests/unit/sound_fixtures.h"
 
@@ -135,6 +136,50 @@ TEST_F(Launcher, UnwritableSavedSettingsEndWithTheWriteError)
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("Error in write to quillax.cfg\n"), std::string::npos) << r.out;
     EXPECT_EQ(gfx::screen().mode, TEXT_MODE);
+}
+
+TEST_F(Launcher, FromTheDesktopItsErrorsStayInTheWindowItsEndsDoNot)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool saved_settings;
+        int code;
+        std::string first_line; // of the text screen at the end
+        uint64_t end_ms;        // Esc at 3000 ms, Space at 6000 ms
+    };
+    const Case cases[] = {
+        {"a wrong argument", {"x"}, true, 10, "Please type QUILLAX to start the game.", 3000},
+        {"no saved settings", {"h"}, false, 1, "File quillax.cfg not found", 3000},
+        {"Esc in the menu", {"h"}, true, 3, "", 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::reset();
+        headless::set_text_output({.in_window = true, .terminal = false, .colour = false});
+        headless::type_text("\x1b", 3000);
+        headless::type_text(" ", 6000);
+        qlxtest::RunOptions o;
+        o.args = c.args;
+        o.reset = qlx::reset_launcher_state;
+        if (c.saved_settings) o.files = {{"quillax.cfg", "0 0 1\r\n"}};
+        std::string first_line;
+        static std::string* seen;
+        seen = &first_line;
+        qlxtest::RunResult r = qlxtest::run_main(
+            [](int argc, char** argv) {
+                plat::at_program_end([] { // before the window is held
+                    for (const gfx::TextCell& cell : gfx::text_screen().cells[0]) *seen += static_cast<char>(cell.ch);
+                    seen->erase(seen->find_last_not_of(' ') + 1);
+                });
+                return qlx::qlxintro_main(argc, argv);
+            },
+            o);
+        EXPECT_EQ(r.exit_code, c.code);
+        EXPECT_EQ(first_line, c.first_line);
+        EXPECT_GE(headless::now_ms(), c.end_ms);
+        EXPECT_LT(headless::now_ms(), c.end_ms + 100);
+    }
 }
 
 TEST_F(Launcher, PlayChoiceStartsTheThirdPieceForTheFadeOut)
