@@ -177,5 +177,28 @@ check "relative XDG_DATA_HOME: exit code" 0 "$code"
 check "relative XDG_DATA_HOME: ignored for ~/.local/share" "QLXINTRO ff $dpath" "$(head -n 1 "$work/log")"
 check "relative XDG_DATA_HOME: no folder made under it" "no" "$([ -e "$work/rel" ] && echo yes || echo no)"
 
+# ---- --text ----
+# --text=window|terminal reaches every program as QLX_TEXT and is no argument
+# of theirs, beside the other options; without it QLX_TEXT is left as it is.
+setup
+for p in QLXINTRO QLXCRED; do
+    sed -i "2i echo \"$p \${QLX_TEXT-unset} \$#\" >> \"$work/text\"" "$work/root/bin/$p"
+done
+for t in window terminal; do
+    : > "$work/text"; : > "$work/log"
+    printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
+    check "--text=$t --no-intro: exit code" 0 "$(run_opts --text=$t --no-intro)"
+    check "--text=$t: QLX_TEXT" "QLXINTRO $t 1
+QLXCRED $t 0" "$(cat "$work/text")"
+    check "--text=$t --no-intro: the launcher without the introduction" "QLXINTRO 68 $ppath" "$(head -n 1 "$work/log")"
+done
+: > "$work/text"
+printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
+env -u QLX_TEXT XDG_DATA_HOME="$work/home" "$work/root/bin/quillax" > /dev/null 2>&1
+check "no --text" "QLXINTRO unset 1
+QLXCRED unset 0" "$(cat "$work/text")"
+check "--text=elsewhere: an unknown option" 2 "$(run_opts --text=elsewhere)"
+
+
 [ $fail -eq 0 ] && echo "all script checks passed"
 exit $fail
