@@ -9,6 +9,7 @@
 #include "backend/headless/headless.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/sysfont.h"
+#include "tests/unit/font_checks.h"
 
 namespace {
 
@@ -49,18 +50,7 @@ protected:
 
 TEST_F(GfxText, SystemFontHasAClearGlyphForEveryPrintableCharacter)
 {
-    std::set<std::vector<uint8_t>> seen;
-    for (int c = 33; c < 127; ++c) {
-        const uint8_t* g = gfx::system_font[c];
-        int lit = 0;
-        for (int r = 0; r < 8; ++r) {
-            lit += __builtin_popcount(g[r]);
-            EXPECT_EQ(g[r] & 0x81, 0) << "'" << char(c) << "' touches the cell's side columns";
-        }
-        EXPECT_GT(lit, 0) << char(c);
-        EXPECT_TRUE(seen.insert(std::vector<uint8_t>(g, g + 8)).second) << "'" << char(c) << "' looks like another";
-    }
-    for (int r = 0; r < 8; ++r) EXPECT_EQ(gfx::system_font[' '][r], 0);
+    qlxtest::expect_clear_glyphs(gfx::system_font, 0x81); // columns 0 and 7
     EXPECT_EQ(fontcurrent[0], 8);
     EXPECT_EQ(fontcurrent[1], 8);
     EXPECT_EQ(std::memcmp(fontcurrent + 2, gfx::system_font, 256 * 8), 0);
