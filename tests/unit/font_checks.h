@@ -28,7 +28,7 @@ void expect_clear_glyphs(const uint8_t (&font)[256][H], uint8_t gap_columns, std
         EXPECT_GT(lit, 0) << char(c);
         EXPECT_TRUE(seen.insert(std::vector<uint8_t>(g, g + H)).second) << "'" << char(c) << "' looks like another";
     }
-    for (int r = 0; r < H; ++r) EXPECT_EQ(font[' '][r], 0);
+    for (int r = 0; r < H; ++r) EXPECT_EQ(font[int{' '}][r], 0);
 }
 
 } // namespace qlxtest

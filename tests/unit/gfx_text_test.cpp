@@ -110,9 +110,9 @@ TEST_F(GfxText, CopiedFontIsUsedUntilFontsystem)
 TEST_F(GfxText, ClipsAndSurvivesANonsenseFontBuffer)
 {
     EXPECT_EQ(drwstring(SET, 15, 3, "WXYZ", 620, 476), 1); // past the right and bottom edges
-    EXPECT_EQ(px(639, 479), (gfx::system_font['Y'][3] & 0x10) ? 15 : 3);
+    EXPECT_EQ(px(639, 479), (gfx::system_font[int{'Y'}][3] & 0x10) ? 15 : 3);
     EXPECT_EQ(drwstring(SET, 15, 3, "AB", -12, -4), 1);
-    EXPECT_EQ(px(0, 0), (gfx::system_font['B'][4] & 0x08) ? 15 : 3);
+    EXPECT_EQ(px(0, 0), (gfx::system_font[int{'B'}][4] & 0x08) ? 15 : 3);
 
     std::memset(fontcurrent, 0xFF, FONT_BUFFER_SIZE); // width 255, height 255
     EXPECT_EQ(drwstring(SET, 15, 0, "\xFF\xFF", 0, 100), 1);

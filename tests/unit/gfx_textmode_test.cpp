@@ -124,9 +124,9 @@ TEST_F(GfxTextMode, TheWindowShowsTheCellsInTheFontCentredWithTheTextColours)
     }
     for (int line = 0; line < 16; ++line)
         for (int x = 0; x < 8; ++x) {
-            const bool lit = gfx::text_font['A'][line] & (0x80 >> x);
+            const bool lit = gfx::text_font[int{'A'}][line] & (0x80 >> x);
             EXPECT_EQ(pic.pixels[40 + line][x], lit ? 14 : 1) << "A at line " << line << ", x " << x;
-            const bool z = gfx::text_font['Z'][line] & (0x80 >> x);
+            const bool z = gfx::text_font[int{'Z'}][line] & (0x80 >> x);
             EXPECT_EQ(pic.pixels[56 + line][56 + x], z ? 7 : 0) << "Z in column 8 of row 2";
         }
     // The cursor: an underline on lines 13 and 14 of its cell in the cell's
