@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/gfx.h"
 #include "platform/backend.h"
+#include "platform/gfx/gfx.h"
 
 namespace headless {
 

@@ -8,8 +8,8 @@
 #include "platform/backend.h"
 #include "platform/gfx/raster.h"
 #include "platform/gfx/text_cursor.h"
-#include "platform/timing.h"
 #include "platform/gfx/textmode.h"
+#include "platform/timing.h"
 
 namespace gfx {
 
