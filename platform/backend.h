@@ -82,8 +82,6 @@ public:
     // stored back). silent = a dummy output that accepts everything.
     virtual bool audio_open(int& rate, int frames, bool silent, AudioFill fill) = 0;
     virtual void audio_pause(bool paused) = 0;
-    virtual void audio_lock() = 0;
-    virtual void audio_unlock() = 0;
     virtual void audio_close() = 0;
 };
 

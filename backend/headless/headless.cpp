@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -303,8 +302,6 @@ public:
         if (!paused && s.audio_paused && s.audio_open) s.spans.push_back({s.now_us, s.capture.size() / 2});
         s.audio_paused = paused;
     }
-    void audio_lock() override { lock_.lock(); }
-    void audio_unlock() override { lock_.unlock(); }
     void audio_close() override
     {
         State& s = st();
@@ -312,9 +309,6 @@ public:
         s.audio_paused = true;
         s.fill = nullptr;
     }
-
-private:
-    std::recursive_mutex lock_;
 };
 
 } // namespace

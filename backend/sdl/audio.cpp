@@ -97,7 +97,6 @@ void Audio::silent_loop()
         next += period;
         std::this_thread::sleep_until(next);
         if (silent_paused_) continue;
-        std::lock_guard<std::recursive_mutex> hold(silent_lock_);
         if (fill_) fill_(buffer.data(), frames_);
     }
 }
@@ -106,22 +105,6 @@ void Audio::pause(bool paused)
 {
     if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
     silent_paused_ = paused;
-}
-
-void Audio::lock()
-{
-    if (device_)
-        SDL_LockAudioDevice(device_);
-    else
-        silent_lock_.lock();
-}
-
-void Audio::unlock()
-{
-    if (device_)
-        SDL_UnlockAudioDevice(device_);
-    else
-        silent_lock_.unlock();
 }
 
 void Audio::close()

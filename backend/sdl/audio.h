@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 #include <SDL.h>
@@ -21,8 +20,6 @@ public:
 
     bool open(int& rate, int frames, bool silent, plat::Backend::AudioFill fill);
     void pause(bool paused);
-    void lock();
-    void unlock();
     void close();
 
 private:
@@ -34,7 +31,6 @@ private:
     bool subsystem_ = false;
     // The silent output.
     std::thread silent_;
-    std::recursive_mutex silent_lock_;
     std::atomic<bool> silent_run_{false};
     std::atomic<bool> silent_paused_{true};
     int rate_ = 0;

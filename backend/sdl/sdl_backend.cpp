@@ -125,8 +125,6 @@ public:
         return audio_.open(rate, frames, silent, std::move(fill));
     }
     void audio_pause(bool paused) override { audio_.pause(paused); }
-    void audio_lock() override { audio_.lock(); }
-    void audio_unlock() override { audio_.unlock(); }
     void audio_close() override { audio_.close(); }
 
 private:
