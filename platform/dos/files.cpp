@@ -12,12 +12,14 @@ namespace dos {
 
 namespace files_detail {
 
-namespace {
-
-// Why a file that is there cannot be taken as a regular file.
 int not_regular_error(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : ENXIO; }
 
-} // namespace
+void close_quietly(int fd)
+{
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+}
 
 int open_regular(const char* name, int flags, mode_t mode)
 {

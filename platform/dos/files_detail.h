@@ -32,6 +32,13 @@ std::string folder_of(const std::string& name);
 // Write permission for nobody.
 bool marked_readonly(const struct stat& st);
 
+// Why a file that is there is not taken as a regular file: EISDIR for a
+// folder, ENXIO for anything else.
+int not_regular_error(const struct stat& st);
+
+// Closes fd, keeping errno.
+void close_quietly(int fd);
+
 // Whether an injected full disk stops this write (fail_next_writes).
 bool disk_full_injected();
 

@@ -31,14 +31,6 @@ int lock_wait_ms = LOCK_WAIT_MS;
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Closes fd, keeping errno.
-void close_quietly(int fd)
-{
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-}
-
 bool hold(int fd)
 {
     struct stat st;
@@ -98,13 +90,13 @@ bool lock_file(const char* name)
             missing ? ::open(files_detail::folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : fd;
         if (locked < 0) return false;
         if (!files_detail::lock_fd(locked)) {
-            close_quietly(locked);
+            files_detail::close_quietly(locked);
             return false;
         }
         struct stat opened, named;
         const bool named_now = ::stat(target.c_str(), &named) == 0;
         if (!named_now && errno != ENOENT) {
-            close_quietly(locked);
+            files_detail::close_quietly(locked);
             return false;
         }
         const bool still = missing ? !named_now : named_now && ::fstat(fd, &opened) == 0 && same_file(opened, named);
@@ -120,7 +112,7 @@ void set_lock_wait_ms(int ms) { lock_wait_ms = ms; }
 void unlock_file()
 {
     if (held.fd < 0) return;
-    close_quietly(held.fd);
+    files_detail::close_quietly(held.fd);
     held = HeldLock{};
 }
 

@@ -98,14 +98,6 @@ void sync_folder(const std::string& folder)
     ::close(fd);
 }
 
-// Closes fd, keeping errno.
-void close_quietly(int fd)
-{
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-}
-
 // The new contents in a file of a unique name beside target, synced and
 // renamed over it. old: the file there now, whose permissions (and, where
 // this user may give them, owner and group) the new one takes, so that a
@@ -191,7 +183,7 @@ bool replace_file(const char* name, const void* data, size_t size)
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return false;
     if (exists && !S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        errno = not_regular_error(st);
         return false;
     }
     if (exists && (marked_readonly(st) || !may(target, W_OK))) {
