@@ -35,8 +35,6 @@ struct Console {
     bool term_eof = false;
     bool eof_waiting = false; // kbhit has seen the end of input
     uint64_t eof_since_us = 0;
-    bool output_known = false;
-    plat::TextOutput output{};
 };
 
 Console& con()
@@ -47,15 +45,8 @@ Console& con()
 
 bool graphics_mode() { return gfx::screen().mode != TEXT_MODE; }
 
-const plat::TextOutput& output()
-{
-    Console& c = con();
-    if (!c.output_known) {
-        c.output = plat::backend().text_output();
-        c.output_known = true;
-    }
-    return c.output;
-}
+// Where the text goes: fixed for the run, as the backend says.
+plat::TextOutput output() { return plat::backend().text_output(); }
 
 // Text mode shows in the window (brought up now if need be): its keys come
 // from there, not from the terminal.
