@@ -182,7 +182,7 @@ void Window::keep_state(bool now)
 void Window::present(const gfx::Screen& screen)
 {
     SDL_Rect band{};
-    const bool changed = (!uploaded_ || screen.version != uploaded_version_) && upload(screen, band);
+    const bool changed = (!source_ || screen.version != uploaded_version_) && upload(screen, band);
     // A screen drawn again as it was (a counter redrawn with the same
     // digits) is not shown again.
     if (!changed && !dirty_) return;
@@ -215,12 +215,14 @@ bool Window::upload(const gfx::Screen& screen, SDL_Rect& band)
     // screen keeps those rows: for another picture (the text screen drawn
     // for the window), or the first upload after one, every row is.
     int top = 0, bottom = gfx::SCREEN_H - 1;
-    const bool rows_known = &screen == &gfx::screen() && source_ == &screen;
-    if (!gfx::take_changed_rows(top, bottom) || !rows_known) {
+    const bool rows_known = gfx::take_changed_rows(top, bottom) && &screen == &gfx::screen() && source_ == &screen;
+    const bool palette_kept =
+        source_ != nullptr && std::memcmp(screen.palette, in_texture_.palette, sizeof screen.palette) == 0;
+    if (!rows_known || !palette_kept) {
         top = 0;
         bottom = gfx::SCREEN_H - 1;
     }
-    if (uploaded_ && std::memcmp(screen.palette, in_texture_.palette, sizeof screen.palette) == 0) {
+    if (palette_kept) {
         const auto same = [&](int y) {
             return std::memcmp(screen.pixels[y], in_texture_.pixels[y], gfx::SCREEN_W) == 0;
         };
@@ -230,9 +232,6 @@ bool Window::upload(const gfx::Screen& screen, SDL_Rect& band)
             return false;
         }
         while (same(bottom)) --bottom;
-    } else {
-        top = 0;
-        bottom = gfx::SCREEN_H - 1;
     }
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
@@ -251,7 +250,6 @@ bool Window::upload(const gfx::Screen& screen, SDL_Rect& band)
         SDL_UnlockTexture(texture_);
         std::memcpy(in_texture_.pixels[top], screen.pixels[top], static_cast<size_t>(band.h) * gfx::SCREEN_W);
         std::memcpy(in_texture_.palette, screen.palette, sizeof screen.palette);
-        uploaded_ = true;
         uploaded_version_ = screen.version;
         source_ = &screen;
     }

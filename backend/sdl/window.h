@@ -64,9 +64,8 @@ private:
     bool shown_ = false;
     bool dirty_ = true;
     bool keeps_picture_ = false; // what was drawn stays in the window between presents
-    bool uploaded_ = false;
     uint64_t uploaded_version_ = 0;
-    const gfx::Screen* source_ = nullptr; // the picture the texture holds
+    const gfx::Screen* source_ = nullptr; // the picture the texture holds; null: none yet
     // What the texture holds, to convert only the rows that changed.
     gfx::Screen in_texture_{};
     bool fullscreen_ = false; // the window's mode now
