@@ -1,6 +1,10 @@
 // "Canon in D minor": three voices in canon at the unison over a ground
-// bass of eight chords, each voice entering one ground later than the last.
+// bass of eight chords, each voice entering one ground later than the last
+// and leaving in the same order; the last one fades back into the ground,
+// which plays on legato into the repeat, so the seam is the ground alone on
+// both sides.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "assets/gen/music.h"
@@ -13,6 +17,13 @@ constexpr int PPQ = 480;
 constexpr int BEAT = PPQ;
 constexpr int GROUND = 16 * BEAT; // eight chords of two beats
 constexpr int CYCLES = 9;
+// Channel volumes (CC 7). The synthesizer's gain goes with the square of
+// the value: these keep the tune at about -23.5 LUFS with its peaks near
+// -12 dBFS at the game's volume 20, under the effects with room to spare.
+constexpr int VOICE_VOLUME = 101, CELLO_VOLUME = 107, HARP_VOLUME = 74;
+// The last phrase of the last voice dies away in steps of expression
+// (CC 11), an eighth of a beat apart, to nothing at the tune's end.
+constexpr int FADE_STEP = BEAT / 8;
 
 struct Ev {
     int tick;
@@ -112,7 +123,8 @@ std::vector<uint8_t> canon_midi()
     for (int v = 0; v < 3; ++v) {
         Track& t = voices[size_t(v)];
         t.raw(0, {uint8_t(0xC0 | v), uint8_t(programs[v])});
-        t.raw(0, {uint8_t(0xB0 | v), 7, 120});
+        t.raw(0, {uint8_t(0xB0 | v), 7, VOICE_VOLUME});
+        t.raw(0, {uint8_t(0xB0 | v), 11, 127}); // full expression again at the repeat
         t.raw(0, {uint8_t(0xB0 | v), 10, uint8_t(pans[v])});
         t.raw(0, {uint8_t(0xB0 | v), 91, 48});
         for (int k = 0; k < 6; ++k) {
@@ -126,24 +138,32 @@ std::vector<uint8_t> canon_midi()
             }
         }
     }
+    const int fade_from = end - GROUND, fade_to = end - FADE_STEP;
+    for (int tick = fade_from; tick <= fade_to; tick += FADE_STEP) {
+        const double left = double(fade_to - tick) / double(fade_to - fade_from);
+        voices[2].raw(tick, {0xB2, 11, uint8_t(std::lround(127.0 * left))});
+    }
     // The ground: cello, with a harpsichord playing the chords.
     const int bass[8] = {50, 45, 46, 41, 43, 38, 43, 45};
     const int chords[8][3] = {{62, 65, 69}, {60, 64, 69}, {62, 65, 70}, {60, 65, 69},
                               {62, 67, 70}, {62, 65, 69}, {62, 67, 70}, {61, 64, 69}};
     Track cello, harp;
     cello.raw(0, {0xC3, 42});
-    cello.raw(0, {0xB3, 7, 127});
+    cello.raw(0, {0xB3, 7, CELLO_VOLUME});
     cello.raw(0, {0xB3, 91, 40});
     harp.raw(0, {0xC4, 6});
-    harp.raw(0, {0xB4, 7, 88});
+    harp.raw(0, {0xB4, 7, HARP_VOLUME});
     harp.raw(0, {0xB4, 10, 52});
     for (int c = 0; c < CYCLES; ++c)
         for (int i = 0; i < 8; ++i) {
             const int tick = c * GROUND + i * 2 * BEAT;
-            cello.note(3, bass[i], i % 2 == 0 ? 88 : 80, tick, 2 * BEAT - 30);
+            // Legato: each note lasts until the next one of its voice, so
+            // the ground has no gap at a change of chord, nor at the seam.
+            cello.note(3, bass[i], i % 2 == 0 ? 88 : 80, tick, 2 * BEAT);
             for (int k = 0; k < 3; ++k) {
-                harp.note(4, chords[i][k], 60, tick + k * 20, BEAT - 20);
-                harp.note(4, chords[i][k], 50, tick + BEAT + k * 20, BEAT - 40);
+                harp.note(4, chords[i][k], 60, tick + k * 20, BEAT);
+                const int stop = std::min(tick + 2 * BEAT + k * 20, end);
+                harp.note(4, chords[i][k], 50, tick + BEAT + k * 20, stop - (tick + BEAT + k * 20));
             }
         }
 
