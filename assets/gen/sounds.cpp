@@ -40,15 +40,30 @@ struct LowPass {
 
 // Scales the sound so that its loudest sample reaches `peak`. The peaks
 // set the mix: the kit plays effects at their files' level, over the game's
-// tune at its volume 20 (about -20.5 LUFS). None goes above 0.7 (-3 dBFS);
-// the word chime, the crusher and the losing tune sit about 4 LU over the
-// music, the bomb 6, the crusher's landing 2 and the click 4 under.
+// tune at its volume 20 (about -23.5 LUFS, peaks near -12 dBFS). None goes
+// above PEAK_MOST (-7 dBFS), so that an effect over the loudest moment of
+// the tune stays under -3 dBFS; each sits 2.5 to 5 LU over the music, the
+// bomb loudest.
+constexpr float PEAK_MOST = 0.447f;
+constexpr float CLICK_PEAK = 0.325f, BOMB_PEAK = 0.31f, CRUSHIT_PEAK = 0.24f, CRUSHED_PEAK = 0.30f, WHEE_PEAK = 0.14f,
+                YOULOST_PEAK = 0.15f;
+
 void normalise(std::vector<float>& s, float peak)
 {
     float m = 0;
     for (float v : s) m = std::max(m, std::abs(v));
     if (m > 0)
         for (float& v : s) v *= peak / m;
+}
+
+// A soft saturation that rounds the sharpest peaks off, so that a sound
+// with a hard attack is as loud as the others under the same peak.
+void soften(std::vector<float>& s, float drive)
+{
+    float m = 0;
+    for (float v : s) m = std::max(m, std::abs(v));
+    if (m <= 0) return;
+    for (float& v : s) v = std::tanh(drive * v / m);
 }
 
 // Short fades at both ends so that nothing clicks.
@@ -59,24 +74,33 @@ void edges(std::vector<float>& s, float in_ms, float out_ms)
     for (size_t i = 0; i < no && i < s.size(); ++i) s[s.size() - 1 - i] *= float(i) / float(no);
 }
 
+// A tile set down on wood: a bright tap and the short ring of the board
+// under it.
 std::vector<float> click()
 {
-    auto s = silence(0.045f);
+    auto s = silence(0.16f);
     Rng rng(1);
     LowPass lp;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = float(i) / WAV_RATE;
-        const float env = std::exp(-t * 160.0f);
-        s[i] = env * (0.7f * std::sin(2 * PI * 1800 * t) + 0.3f * std::sin(2 * PI * 3100 * t)) +
-               std::exp(-t * 400.0f) * lp.step(rng.range(-1, 1), 6000) * 0.8f;
+        const float tap =
+            std::exp(-t * 150.0f) * (0.7f * std::sin(2 * PI * 1800 * t) + 0.3f * std::sin(2 * PI * 3100 * t));
+        const float board =
+            std::exp(-t * 26.0f) * (0.55f * std::sin(2 * PI * 1250 * t) + 0.35f * std::sin(2 * PI * 2330 * t));
+        s[i] = tap + board + std::exp(-t * 400.0f) * lp.step(rng.range(-1, 1), 6000) * 0.8f;
     }
-    normalise(s, 0.7f);
-    edges(s, 0.3f, 5);
+    soften(s, 3.5f);
+    normalise(s, CLICK_PEAK);
+    edges(s, 0.3f, 20);
     return s;
 }
 
 // A sharp crack and a falling thump at once, then a roar that dies away
-// over a low rumble: the bang comes first and loudest.
+// over a low rumble: the bang comes first and loudest. The game plays it
+// right after the bomb's landing click; it waits BOMB_LEAD for the click's
+// tap to die down, so that the two peaks do not meet.
+constexpr float BOMB_LEAD = 0.04f;
+
 std::vector<float> bomb()
 {
     auto s = silence(1.6f);
@@ -93,8 +117,10 @@ std::vector<float> bomb()
         const float rumble = std::exp(-t * 2.4f) * low.step(n, 150) * 4.0f;
         s[i] = 1.8f * crack + 0.9f * thump + roar + rumble;
     }
-    normalise(s, 0.7f);
+    soften(s, 1.5f);
+    normalise(s, BOMB_PEAK);
     edges(s, 0.3f, 80);
+    s.insert(s.begin(), size_t(BOMB_LEAD * WAV_RATE), 0.0f);
     return s;
 }
 
@@ -114,7 +140,7 @@ std::vector<float> crushit()
         s[i] = env * (0.45f * std::sin(ph1) + 0.25f * std::sin(ph2) + 0.2f * (std::sin(ph1) > 0 ? 1.0f : -1.0f) +
                       0.9f * grind * (0.6f + 0.4f * std::sin(2 * PI * 23 * t)));
     }
-    normalise(s, 0.34f);
+    normalise(s, CRUSHIT_PEAK);
     edges(s, 2, 60);
     return s;
 }
@@ -133,7 +159,8 @@ std::vector<float> crushed()
         const float rattle = std::exp(-t * 9.0f) * b.step(rng.range(-1, 1), 3000) * 0.25f;
         s[i] = thud + hit + rattle;
     }
-    normalise(s, 0.7f);
+    soften(s, 2.0f);
+    normalise(s, CRUSHED_PEAK);
     edges(s, 0.5f, 60);
     return s;
 }
@@ -150,7 +177,7 @@ std::vector<float> whee()
         const float env = std::min(1.0f, t * 40.0f) * (1.0f - u * u * 0.8f);
         s[i] = env * (0.7f * std::sin(phase) + 0.2f * std::sin(2 * phase) + 0.1f * std::sin(3 * phase));
     }
-    normalise(s, 0.197f);
+    normalise(s, WHEE_PEAK);
     edges(s, 3, 40);
     return s;
 }
@@ -177,7 +204,7 @@ std::vector<float> youlost()
             s.push_back(env * lp.step(saw, 300 + 2200 * open));
         }
     }
-    normalise(s, 0.208f);
+    normalise(s, YOULOST_PEAK);
     edges(s, 2, 50);
     return s;
 }

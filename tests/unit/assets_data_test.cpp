@@ -96,7 +96,7 @@ struct Wav {
 
 TEST(AssetsSound, EffectsAreWavesThatTheKitLoads)
 {
-    const Wav waves[] = {{"click.dat", 0.01, 0.1},  {"bomb.dat", 0.8, 2.5}, {"crushit.dat", 0.3, 1.0},
+    const Wav waves[] = {{"click.dat", 0.01, 0.2},  {"bomb.dat", 0.8, 2.5}, {"crushit.dat", 0.3, 1.0},
                          {"crushed.dat", 0.2, 1.0}, {"whee.dat", 0.2, 1.0}, {"youlost.dat", 1.0, 4.0}};
     for (const Wav& w : waves) {
         const auto b = bytes_of(w.name);
