@@ -1,6 +1,7 @@
 // The launcher's three modules: the introduction (A minor, its last chord
-// dying away by 44 s), the closing and menu piece (C major, about 69 s) and
-// a fanfare of 4.3 s before a game. Channels: 0 bass, 1 pad, 2 melody,
+// fading under the title until the menu piece takes over at 44.65 s), the
+// closing and menu piece (C major, about three minutes) and a fanfare of
+// 4.3 s before a game. Channels: 0 bass, 1 pad, 2 melody,
 // 3 drums. At the default speed and tempo a row lasts 0.12 s.
 #include <cmath>
 #include <cstdlib>
@@ -310,6 +311,17 @@ void die_away(Song& s, int from, int to)
     }
 }
 
+// The three tuned channels fade from their volumes to nothing: a volume
+// set on every row from `from`, falling with the time left to the power 1.5,
+// silent from `to`.
+void fade_out(Song& s, int from, int to, const int (&volume)[3])
+{
+    for (int r = from; r <= to; ++r) {
+        const double left = double(to - r) / double(to - from);
+        for (int ch = 0; ch < 3; ++ch) s.fx(r, ch, 0xC, int(std::lround(volume[ch] * std::pow(left, 1.5))));
+    }
+}
+
 } // namespace
 
 std::vector<uint8_t> intro_mod()
@@ -339,7 +351,9 @@ std::vector<uint8_t> intro_mod()
     for (int b = 0; b < 4; ++b) s.drums(4 * PAT + b * BAR, b == 3 ? 2 : 1);
     s.line(4 * PAT, 2, LEAD, "A5/4 C6/4 F6/8  B5/4 D6/4 G6/8  E6/4 B5/4 G5/8  A5/4 C6/4 E6/4 A6/4");
     // Pattern 5: the landing on A minor at 42.24 s, while the title shows;
-    // the chord and the crash have died away by 43.7 s.
+    // the chord is held and fades out over the next 2.2 s, to nothing at
+    // 44.52 s (row 371), a row before the launcher sets the menu piece
+    // going at 44.65 s after this one started.
     const int e = 5 * PAT;
     s.chords(e, {"F", "G", "Am"}, BAR, 36);
     s.bass(e, {"F", "G"}, false, 50);
@@ -347,51 +361,83 @@ std::vector<uint8_t> intro_mod()
     s.drums(e, 1);
     s.drums(e + BAR, 2);
     s.note(e + 2 * BAR, 3, CRASH, 0);
-    s.line(e, 2, LEAD, "F6/8 E6/8  D6/8 B5/8  A5/12");
-    die_away(s, e + 2 * BAR + 2, e + 2 * BAR + 12);
-    // Then silence to 49.68 s. The launcher sets the menu piece going at
-    // 44.65 s after this one started; the piece must not end before that,
-    // or its chain would start the menu piece first and the restart cut it
-    // short. The silence leaves room for an output clock up to 10 % fast.
+    s.line(e, 2, LEAD, "F6/8 E6/8  D6/8 B5/8  A5/20");
+    fade_out(s, e + 2 * BAR + 2, e + 2 * BAR + 19, {50, 36, 46});
+    // Then silence to 49.68 s. The piece must not end before the launcher
+    // restarts the menu piece, or its chain would start that piece first and
+    // the restart cut it short. The silence leaves room for an output clock
+    // up to 10 % fast.
     s.fx(6 * PAT + 29, 3, 0xD, 0);
     return s.bytes();
 }
 
 std::vector<uint8_t> menu_mod()
 {
+    // Played once from the closing picture on, so long enough (23 patterns,
+    // 176.6 s, then a fade) that a player setting the options hears it all
+    // the while: the theme (A) and its answer (B) come back between a
+    // second theme on A minor (C), a third on F (D) and three breakdowns.
     Song s("quillax menu");
     const std::vector<std::string> a = {"C", "Am", "F", "G"}, b = {"F", "G", "Em", "Am"};
     const std::vector<std::string> ar = {"C", "A", "F", "G"}, br = {"F", "G", "E", "A"};
+    const std::vector<std::string> c = {"Am", "Dm", "G", "C"}, cr = {"A", "D", "G", "C"};
+    const std::vector<std::string> d = {"F", "C", "G", "Am"}, dr = {"F", "C", "G", "A"};
     const std::string a1 = "E5/4 G5/4 C6/4 G5/4  A5/4 C6/4 E6/8  F6/4 E6/4 C6/4 A5/4  B5/4 D6/4 G6/8";
     const std::string a2 = "G6/2 E6/2 C6/4 E6/4 G6/4  E6/2 C6/2 A5/4 C6/8  A5/4 C6/2 A5/2 F5/8  G5/4 B5/4 D6/6 B5/2";
     const std::string bm = "C6/6 A5/2 F5/8  D6/6 B5/2 G5/8  E6/4 D6/4 B5/4 G5/4  A5/12 r/4";
-    auto section = [&](int pat, const std::vector<std::string>& ch, const std::vector<std::string>& roots,
+    const std::string c1 = "A5/4 C6/4 E6/4 C6/4  D6/4 F6/4 A6/8  G6/4 F6/4 D6/4 B5/4  C6/12 r/4";
+    const std::string c2 = "E6/2 D6/2 C6/4 A5/4 E5/4  F5/4 A5/4 D6/8  B5/4 D6/4 G6/4 F6/4  E6/8 G6/8";
+    const std::string d1 = "A5/6 G5/2 F5/8  E5/6 G5/2 C6/8  D6/4 B5/4 G5/4 B5/4  C6/4 B5/4 A5/8";
+    const std::string d2 = "C6/4 A5/4 F5/4 A5/4  G5/4 E5/4 C5/4 E5/4  D5/4 G5/4 B5/4 D6/4  E6/16";
+    int pat = 0;
+    auto section = [&](const std::vector<std::string>& ch, const std::vector<std::string>& roots,
                        const std::string& tune, int smp) {
-        const int r = pat * PAT;
+        const int r = pat++ * PAT;
         s.chords(r, ch, BAR, 34);
         s.bass(r, roots, true, 52);
         for (int k = 0; k < 4; ++k) s.drums(r + k * BAR, k == 3 ? 2 : 1);
         if (!tune.empty()) s.line(r, 2, smp, tune);
     };
-    section(0, a, ar, "", LEAD);
+    // Pad and bells over hats, the bass held: arpeggios of the chords.
+    auto breakdown = [&](const std::vector<std::string>& ch, const std::vector<std::string>& roots,
+                         const std::string& bells) {
+        const int r = pat++ * PAT;
+        s.chords(r, ch, BAR, 40);
+        s.bass(r, roots, false, 46);
+        for (int k = 0; k < 4; ++k) s.drums(r + k * BAR, 0);
+        s.line(r, 2, BELL, bells, 40);
+    };
+    const std::string arp1 = "D5/2 F5/2 A5/2 D6/2 A5/2 F5/2 D5/2 F5/2  G5/2 B5/2 D6/2 G6/2 D6/2 B5/2 G5/2 B5/2  "
+                             "E5/2 G5/2 C6/2 E6/2 C6/2 G5/2 E5/2 G5/2  A5/2 C6/2 E6/2 A6/2 E6/2 C6/2 A5/2 C6/2";
+    const std::string arp2 = "F5/2 A5/2 C6/2 F6/2 C6/2 A5/2 F5/2 A5/2  E5/2 G5/2 C6/2 E6/2 C6/2 G5/2 E5/2 G5/2  "
+                             "D5/2 F5/2 A5/2 D6/2 A5/2 F5/2 D5/2 F5/2  G5/2 B5/2 D6/2 G6/2 F6/2 D6/2 B5/2 G5/2";
+    const std::string arp3 = "A5/4 E6/4 C6/4 E6/4  F5/4 C6/4 A5/4 C6/4  C6/4 G6/4 E6/4 G6/4  B5/4 D6/4 G5/4 D6/4";
+
+    section(a, ar, "", LEAD);
     s.line(0, 2, BELL, "C6/2 E6/2 G6/4 E6/8  A5/2 C6/2 E6/4 C6/8  F5/2 A5/2 C6/4 A5/8  G5/2 B5/2 D6/4 B5/8", 30);
-    section(1, a, ar, a1, LEAD);
-    section(2, a, ar, a2, LEAD);
-    section(3, b, br, bm, LEAD);
-    section(4, a, ar, a1, BELL);
-    // Pattern 5: the breakdown, pad and bells over hats.
-    const int d = 5 * PAT;
-    s.chords(d, {"Dm", "G", "C", "Am"}, BAR, 40);
-    s.bass(d, {"D", "G", "C", "A"}, false, 46);
-    for (int k = 0; k < 4; ++k) s.drums(d + k * BAR, 0);
-    s.line(d, 2, BELL,
-           "D5/2 F5/2 A5/2 D6/2 A5/2 F5/2 D5/2 F5/2  G5/2 B5/2 D6/2 G6/2 D6/2 B5/2 G5/2 B5/2  "
-           "E5/2 G5/2 C6/2 E6/2 C6/2 G5/2 E5/2 G5/2  A5/2 C6/2 E6/2 A6/2 E6/2 C6/2 A5/2 C6/2",
-           40);
-    section(6, b, br, bm, LEAD);
-    section(7, a, ar, a2, LEAD);
-    // Pattern 8: the ending on C.
-    const int e = 8 * PAT;
+    section(a, ar, a1, LEAD);
+    section(a, ar, a2, LEAD);
+    section(b, br, bm, LEAD);
+    section(a, ar, a1, BELL);
+    breakdown({"Dm", "G", "C", "Am"}, {"D", "G", "C", "A"}, arp1);
+    section(b, br, bm, LEAD);
+    section(a, ar, a2, LEAD);
+    section(c, cr, c1, LEAD);
+    section(c, cr, c2, LEAD);
+    section(c, cr, c1, BELL);
+    breakdown({"F", "C", "Dm", "G"}, {"F", "C", "D", "G"}, arp2);
+    section(d, dr, d1, LEAD);
+    section(d, dr, d2, LEAD);
+    section(a, ar, a1, LEAD);
+    section(b, br, bm, BELL);
+    breakdown(a, ar, arp3);
+    section(c, cr, c2, LEAD);
+    section(d, dr, d1, BELL);
+    section(a, ar, a2, LEAD);
+    section(b, br, bm, LEAD);
+    section(a, ar, a1, LEAD);
+    // The last pattern: the ending on C.
+    const int e = pat * PAT;
     s.chords(e, {"F", "G", "C"}, BAR, 36);
     s.bass(e, {"F", "G"}, true, 52);
     s.note(e + 2 * BAR, 0, BASS, 48, 52);

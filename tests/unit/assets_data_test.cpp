@@ -164,7 +164,7 @@ TEST(AssetsSound, ModulesHaveTheirLengthsAndDoNotClip)
     const struct {
         const char* name;
         double min_s, max_s;
-    } mods[] = {{"qlxmus.mus", 40, 50}, {"qlxmus2.mus", 60, 90}, {"qlxmus3.mus", 4, 6}};
+    } mods[] = {{"qlxmus.mus", 40, 50}, {"qlxmus2.mus", 170, 200}, {"qlxmus3.mus", 4, 6}};
     for (const auto& m : mods) {
         const auto b = bytes_of(m.name);
         ASSERT_GT(b.size(), 1084u) << m.name;

@@ -1,8 +1,9 @@
 // The launcher's music against its screens, on the virtual clock with the
-// shipped data: the introduction's piece has ended, with its last chord
-// dying away, before its screens start the menu piece; the menu piece then
-// starts from its beginning, once; the fanfare before a game is over within
-// the fade-out and the pause that follow "1".
+// shipped data: the introduction's piece carries its screens to the
+// hand-over, its last chord fading out just before the screens start the
+// menu piece; the menu piece then starts from its beginning, once, and
+// lasts about three minutes; the fanfare before a game is over within the
+// fade-out and the pause that follow "1".
 #include <gtest/gtest.h>
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -78,7 +79,18 @@ std::vector<int16_t> piece_from_its_start(const char* name, int rate, double sec
 
 double duration_of(const char* name) { return openmpt::module(assets::bytes_of(name)).get_duration_seconds(); }
 
-TEST(AssetsMusic, IntroductionEndsBeforeItsScreensStartTheMenuPieceWhichStartsOnce)
+// The longest run of silence from..to, in seconds.
+double longest_silence(const std::vector<int16_t>& s, size_t from, size_t to, int rate)
+{
+    size_t longest = 0, run = 0;
+    for (size_t f = from; f < to && f < s.size() / 2; ++f) {
+        run = (std::abs(s[2 * f]) < AUDIBLE && std::abs(s[2 * f + 1]) < AUDIBLE) ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / rate;
+}
+
+TEST(AssetsMusic, IntroductionCarriesItsScreensToTheMenuPieceWhichStartsOnce)
 {
     // How long the screens take between starting the introduction's piece
     // and starting the menu piece: the star field, the captions, the title.
@@ -108,11 +120,17 @@ TEST(AssetsMusic, IntroductionEndsBeforeItsScreensStartTheMenuPieceWhichStartsOn
                 "heard from %.3f s\n",
                 screens, ends, length, double(menu - start) / rate);
 
-    // Its last sound before the screens' hand-over, with half a second to
-    // spare; the piece itself (silent at its end) runs on past the hand-over
-    // by 10 %, so that an output clock running fast does not reach its chain
+    // Its last sound just before the screens' hand-over: the music never
+    // stops for more than 0.2 s from its first note to the menu piece's,
+    // and it has faded out by itself rather than being cut by the restart.
+    // The piece itself (silent at its end) runs on past the hand-over by
+    // 10 %, so that an output clock running fast does not reach its chain
     // first.
-    EXPECT_LE(ends, screens - 0.5);
+    const double gap = double(menu - end) / rate, silence = longest_silence(heard, start, menu, rate);
+    std::printf("the gap before the menu piece %.2f s, the longest silence of the introduction %.2f s\n", gap, silence);
+    EXPECT_LE(gap, 0.2);
+    EXPECT_LE(silence, 0.2);
+    EXPECT_LE(ends, screens - 0.05);
     EXPECT_GE(length, screens * 1.10);
     // It ends by dying away, not by being cut: over its last 2.5 s, in
     // steps of 100 ms, the level falls by at least 20 dB, and never by more
@@ -139,6 +157,10 @@ TEST(AssetsMusic, IntroductionEndsBeforeItsScreensStartTheMenuPieceWhichStartsOn
             sig += b * b;
         }
     EXPECT_LT(std::sqrt(err / sig), 0.05) << "the menu piece from its first note";
+    // Long enough for a player setting the options: about three minutes.
+    const double menu_length = duration_of("qlxmus2.mus");
+    std::printf("the menu piece is %.1f s long\n", menu_length);
+    EXPECT_GE(menu_length, 170.0);
     headless::reset();
 }
 
