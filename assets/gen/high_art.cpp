@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "assets/gen/pixfont.h"
 #include "assets/gen/play_parts.h"
 #include "assets/gen/theme.h"
 
@@ -60,15 +61,18 @@ Art new_high_score(Fonts& f)
     rays(c, 320, 150, 12, 0.35f);
     trophy(c, 320, 40);
     logo(c, f, 56, "New High Score!", 320, 150);
-    label(c, f, Face::SansBold, 16, "You made the Hall of Fame.", 320, 232, INK, Align::Center, SHADOW, 1);
-    label(c, f, Face::Sans, 14, "Type your name and press Enter.", 320, 262, CYAN, Align::Center, SHADOW, 1);
+    type_label(c, Type::TextBold, "You made the Hall of Fame.", 320, 230, INK, Align::Center, SHADOW, 1);
 
-    // The name line: the typed name appears at (250, 339) onward.
-    panel(c, 150, 314, 490, 366, 3);
-    label(c, f, Face::SansBold, 13, "Name:", 236, 335, rgb(30, 30, 50), Align::Right, rgb(220, 224, 240), 1);
+    // The name line: the typed name appears at (250, 339) onward, up to
+    // nine letters and the cursor (258 to 337), in a well centred on it,
+    // on a panel centred on the well with its label and hints.
+    constexpr int MID = 298;
+    type_label(c, Type::Text, "Type your name and press Enter.", MID, 258, CYAN, Align::Center, SHADOW, 1);
+    panel(c, MID - 96, 290, MID + 96, 366, 3);
+    type_label(c, Type::TextBold, "YOUR NAME", MID, 304, rgb(30, 30, 50), Align::Center, rgb(220, 224, 240), 1);
     well(c, 244, 334, 352, 351, 2);
     a.black.push_back({244, 334, 352, 351});
-    label(c, f, Face::Sans, 12, "Esc or Enter alone: no name", 320, 392, INK, Align::Center, SHADOW, 1);
+    type_label(c, Type::Text, "Esc or Enter alone: no name", MID, 380, INK, Align::Center, SHADOW, 1);
     return a;
 }
 
@@ -82,7 +86,7 @@ Art high_table(Fonts& f)
 
     // Column headings over the large rows...
     auto head = [&](const std::string& s, int x, int y, Align al) {
-        label(c, f, Face::SansBold, 11, s, x, y, GOLD_LIGHT, al, SHADOW, 1);
+        type_label(c, Type::SmallBold, s, x, y + 2, GOLD_LIGHT, al, SHADOW, 1);
     };
     head("NAME", 20, 140, Align::Left);
     head("LEVEL", 462, 140, Align::Center);
@@ -111,7 +115,7 @@ Art high_table(Fonts& f)
     }
     for (int i = 3; i < 10; ++i) {
         const int y = 280 + 20 * i;
-        label(c, f, Face::SansBold, 11, place[i], 160, y - 1, GOLD, Align::Right, SHADOW, 1);
+        type_label(c, Type::SmallBold, place[i], 160, y, GOLD, Align::Right, SHADOW, 1);
     }
     // The small rows sit in black columns, one per field, centred on the
     // numbers: "888" at 283 and 427, "88888888" at 333 (a ninth digit at 325).
@@ -120,7 +124,7 @@ Art high_table(Fonts& f)
         well(c, fd.x0, fd.y0, fd.x1, fd.y1, 2);
         a.black.push_back(fd);
     }
-    label(c, f, Face::Sans, 12, "Press a key", 548, 452, INK, Align::Center, SHADOW, 1);
+    type_label(c, Type::Text, "Press a key", 548, 450, INK, Align::Center, SHADOW, 1);
     return a;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assets/gen/intro_parts.h"
+#include "assets/gen/pixfont.h"
 #include "assets/gen/play_parts.h"
 #include "assets/gen/theme.h"
 
@@ -268,7 +269,7 @@ Canvas closing(Fonts& f)
           2);
     const char* rows[] = {"WORD PLAY FUN", " ZAP  JOY  UP", "  Q    X     "};
     tile_pile(c, f, 470, rows, 3);
-    label(c, f, Face::SansBold, 13, "Press any key", 320, 240, INK, Align::Center, SHADOW, 1);
+    type_label(c, Type::TextBold, "Press any key", 320, 236, INK, Align::Center, SHADOW, 1);
     return c;
 }
 
@@ -285,51 +286,55 @@ Canvas main_menu(Fonts& f)
         panel(c, 210, y, 426, y + 29, 2);
         c.bevel(218, y + 4, 262, y + 25, 2, rgb(255, 250, 210), rgb(120, 70, 10));
         c.vgradient(220, y + 6, 260, y + 23, GOLD_LIGHT, GOLD);
-        label(c, f, Face::SansBold, 14, keys[i], 240, y + 6, rgb(50, 24, 0), Align::Center, SHADOW, 0);
-        label(c, f, Face::SansBold, 17, items[i], 276, y + 4, rgb(20, 22, 48), Align::Left, rgb(230, 234, 250), 1);
+        type_label(c, Type::TextBold, keys[i], 240, y + 6, rgb(50, 24, 0), Align::Center, SHADOW, 0);
+        type_label(c, Type::TextBold, items[i], 276, y + 6, rgb(20, 22, 48), Align::Left, rgb(230, 234, 250), 1);
     }
     const char* rows[] = {"QUILLAX", " WORDS ", "  FUN  "};
     tile_pile(c, f, 430, rows, 3);
     c.vgradient(0, 430, 639, 479, rgb(30, 14, 50), rgb(14, 6, 26));
-    label(c, f, Face::SerifBoldItalic, 16, "a Konrad Orv game", 320, 438, GOLD, Align::Center, SHADOW, 1);
-    label(c, f, Face::Sans, 12, "Orv Productions", 320, 460, INK, Align::Center, SHADOW, 1);
+    type_label(c, Type::TextBold, "a Konrad Orv game", 320, 436, GOLD, Align::Center, SHADOW, 1);
+    type_label(c, Type::Text, "Orv Productions", 320, 456, INK, Align::Center, SHADOW, 1);
     return c;
 }
 
 // The options panel, drawn at (0, 263): each label sits on the line of its
 // marker, and the strip x 0-32 carries the marker colour.
-Art options_panel(Fonts& f)
+Art options_panel(Fonts&)
 {
     Art a{Canvas(640, 217), {}};
     Canvas& c = a.canvas;
     c.vgradient(0, 0, 639, 216, rgb(26, 26, 70), rgb(14, 10, 40));
     c.bevel(33, 0, 639, 216, 2, rgb(120, 130, 200), rgb(6, 6, 24));
-    gold_title(c, f, Face::SansBold, 18, "OPTIONS", 48, 6, Align::Left, 1.2f);
+    type_title(c, Type::TextBold, "OPTIONS", 48, 6);
     const int top = 263;
     const int marker_y[8] = {313, 329, 362, 377, 410, 425, 440, 455};
     const char* text[8] = {
         "Sound effects on",   "Sound effects off",    "Music on",          "Music off", "Timed events off",
         "Timed events: slow", "Timed events: medium", "Timed events: fast"};
-    const int group_y[3] = {296, 346, 394};
-    const char* group[3] = {"Sound effects", "Music", "Timed events (wild letter, bomb, crusher)"};
+    const int group_y[3] = {298, 348, 396};
+    const char* group[3] = {"SOUND EFFECTS", "MUSIC", "TIMED EVENTS (WILD LETTER, BOMB, CRUSHER)"};
     for (int g = 0; g < 3; ++g)
-        label(c, f, Face::SansBold, 11, group[g], 48, group_y[g] - top, CYAN, Align::Left, SHADOW, 1);
+        type_label(c, Type::SmallBold, group[g], 48, group_y[g] - top, CYAN, Align::Left, SHADOW, 1);
     for (int i = 0; i < 8; ++i) {
         // The 8-pixel "o" marker occupies y .. y + 7: centre the label on it.
         const int y = marker_y[i] - top - 4;
+        // A groove from the marker strip to the row's key, so that the
+        // marker reads as that row's.
+        c.fill(33, y + 7, 47, y + 8, rgb(6, 6, 24));
+        c.fill(33, y + 9, 47, y + 9, rgb(70, 76, 130));
         c.bevel(48, y, 64, y + 15, 1, rgb(255, 250, 210), rgb(120, 70, 10));
         c.fill(49, y + 1, 63, y + 14, GOLD);
-        label(c, f, Face::SansBold, 11, std::to_string(i + 1), 56, y + 1, rgb(50, 24, 0), Align::Center, SHADOW, 0);
-        label(c, f, Face::Sans, 13, text[i], 74, y - 1, INK, Align::Left, SHADOW, 1);
+        type_label(c, Type::TextBold, std::to_string(i + 1), 57, y - 1, rgb(50, 24, 0), Align::Center, SHADOW, 0);
+        type_label(c, Type::Text, text[i], 72, y - 1, INK, Align::Left, SHADOW, 1);
     }
     // The hint, in a box on the right.
     c.fill(372, 146, 628, 205, rgb(4, 4, 16));
     panel(c, 368, 142, 624, 201, 2);
-    label(c, f, Face::SansBold, 13, "Esc: back   S: save as default", 496, 153, rgb(20, 22, 48), Align::Center,
-          rgb(230, 234, 250), 1);
-    label(c, f, Face::Sans, 11, "Press a number to choose", 496, 176, rgb(30, 32, 60), Align::Center,
-          rgb(230, 234, 250), 1);
-    label(c, f, Face::SerifBoldItalic, 26, "Make it yours", 496, 60, GOLD, Align::Center, SHADOW, 2);
+    type_label(c, Type::TextBold, "Esc: back   S: save as default", 496, 149, rgb(20, 22, 48), Align::Center,
+               rgb(230, 234, 250), 1);
+    type_label(c, Type::Text, "Press a number to choose", 496, 171, rgb(20, 22, 48), Align::Center, rgb(230, 234, 250),
+               1);
+    type_title(c, Type::TextBold, "Make it yours", 496, 60, Align::Center);
     return a;
 }
 

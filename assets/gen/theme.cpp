@@ -43,22 +43,6 @@ void well(Canvas& c, int x0, int y0, int x1, int y1, int depth)
     c.fill(x0, y0, x1, y1, Col{0, 0, 0});
 }
 
-void gold_title(Canvas& c, Fonts& f, Face face, int px, const std::string& text, int x, int y, Align align,
-                float outline)
-{
-    const Mask m = f.render(face, px, text);
-    const Mask g = m.grown(outline);
-    const int pad = (g.w - m.w) / 2;
-    int gx = x - pad;
-    if (align == Align::Center) gx = x - m.w / 2 - pad;
-    if (align == Align::Right) gx = x - m.w - pad;
-    paint(c, g, gx + 2, y - pad + 2, SHADOW);
-    paint(c, g, gx, y - pad, rgb(60, 26, 4));
-    paint(c, m, gx + pad, y, [](float t) {
-        return t < 0.45f ? mix(GOLD_LIGHT, GOLD, t / 0.45f) : mix(GOLD, GOLD_DARK, (t - 0.45f) / 0.55f);
-    });
-}
-
 namespace {
 
 // Where logo() puts its masks: the letters, their outline grown around them

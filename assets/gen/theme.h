@@ -27,9 +27,6 @@ void night(Canvas& c);
 void panel(Canvas& c, int x0, int y0, int x1, int y1, int depth = 3);
 // A sunken black well around a field (the rectangle given is the black).
 void well(Canvas& c, int x0, int y0, int x1, int y1, int depth = 2);
-// Gold gradient text with a dark outline and shadow, for titles.
-void gold_title(Canvas& c, Fonts& f, Face face, int px, const std::string& text, int x, int y,
-                Align align = Align::Center, float outline = 1.5f);
 // Chrome-and-fire logo text, for the game's name.
 void logo(Canvas& c, Fonts& f, int px, const std::string& text, int x, int y, Align align = Align::Center);
 // What logo() would paint, outline and shadow included, laid into `into`.

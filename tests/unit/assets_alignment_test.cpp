@@ -115,6 +115,20 @@ Rect black_around(const gfx::PcxImage& pic, Rect r)
     return r;
 }
 
+// The run of steel (a panel with its bevel: green as strong as red, which
+// the night around it never has) along row y through column x.
+Rect steel_around(const gfx::PcxImage& pic, int y, int x)
+{
+    auto steel = [&](int cx) {
+        const assets::Shown c = assets::shown(pic.palette[assets::index_at(pic, cx, y)]);
+        return c.g > 30 && c.g > c.r * 0.7;
+    };
+    Rect r{x, y, x, y};
+    while (r.x0 > 0 && steel(r.x0 - 1)) --r.x0;
+    while (r.x1 < pic.width - 1 && steel(r.x1 + 1)) ++r.x1;
+    return r;
+}
+
 struct Field {
     const char* name;
     Rect zone; // where to look for what the game drew
@@ -163,7 +177,7 @@ TEST(AssetsAlignment, PlayScreenFieldsSitInTheMiddleOfTheirWells)
     const int cx = (wells[1].x0 + wells[1].x1) / 2;
     std::vector<bool> bare;
     for (int y = wells[0].y1 + 1; y < wells[1].y0; ++y) {
-        const assets::Shown ref = assets::mean_colour(pic, 600, y, 628, y);
+        const assets::Shown ref = assets::mean_colour(pic, 592, y, 602, y);
         bool plain = true;
         for (int x = cx - 40; x <= cx + 40; ++x) {
             const assets::Shown c = assets::shown(pic.palette[assets::index_at(pic, x, y)]);
@@ -186,7 +200,32 @@ TEST(AssetsAlignment, PlayScreenFieldsSitInTheMiddleOfTheirWells)
     EXPECT_GE(runs[1].second, 3) << "bare rows above the label";
     EXPECT_GE(runs[2].second, 6) << "the label";
     EXPECT_GE(runs[3].second, 3) << "bare rows below the label";
+
+    // The status panel, a bright steel run across the row between the chart
+    // and the word count, is centred on the wells it holds.
+    const Rect panel = steel_around(pic, 320, cx);
+    const double mid = (panel.x0 + panel.x1) / 2.0;
+    std::printf("status panel %d-%d, centre %.1f; chart well centre %.1f, score well centre %.1f\n", panel.x0, panel.x1,
+                mid, (wells[1].x0 + wells[1].x1) / 2.0, (wells[0].x0 + wells[0].x1) / 2.0);
+    EXPECT_LE(std::abs(mid - (wells[1].x0 + wells[1].x1) / 2.0), 3.0) << "the chart's well";
+    EXPECT_LE(std::abs(mid - (wells[0].x0 + wells[0].x1) / 2.0), 3.0) << "the score's well";
     headless::reset();
+}
+
+TEST(AssetsAlignment, TheNameFieldIsCentredOnItsPanel)
+{
+    // The name the game types at 258 (after a blank at 250), nine letters
+    // and the cursor: 258 to 337 on rows 339 to 346.
+    const auto pic = assets::picture("qlxscore.pic");
+    const Rect well = black_around(pic, {258, 339, 337, 346});
+    const Rect panel = steel_around(pic, 320, (well.x0 + well.x1) / 2);
+    const double dw = (well.x0 + well.x1) / 2.0 - (258 + 337) / 2.0;
+    const double dp = (panel.x0 + panel.x1) / 2.0 - (well.x0 + well.x1) / 2.0;
+    std::printf("name well %d-%d, its panel %d-%d: the well %.1f from the name's centre, the panel %.1f from the "
+                "well's\n",
+                well.x0, well.x1, panel.x0, panel.x1, dw, dp);
+    EXPECT_LE(std::abs(dw), 1.0);
+    EXPECT_LE(std::abs(dp), 1.0);
 }
 
 TEST(AssetsAlignment, HighScoreNumbersSitInTheMiddleOfTheirWells)
@@ -244,7 +283,7 @@ TEST(AssetsAlignment, HelpTableOfLetterValuesStandsInColumns)
         else
             lines.push_back({y, y});
     }
-    ASSERT_EQ(lines.size(), 5u) << "26 letters in lines of six";
+    ASSERT_EQ(lines.size(), 6u) << "26 letters in lines of five";
     // Per line, left to right: letters (runs of gold columns) and values
     // (white columns less than 4 apart). A letter is placed by its middle,
     // a value by its first column.
@@ -288,7 +327,7 @@ TEST(AssetsAlignment, HelpTableOfLetterValuesStandsInColumns)
     }
     for (size_t r = 0; r < table.size(); ++r) {
         SCOPED_TRACE("line " + std::to_string(r + 1));
-        EXPECT_EQ(table[r].size(), r + 1 < table.size() ? 6u : 2u);
+        EXPECT_EQ(table[r].size(), r + 1 < table.size() ? 5u : 1u);
         for (size_t c = 0; c < table[r].size(); ++c) {
             const Entry& e = table[r][c];
             const Entry& top = table[0][c];
@@ -299,6 +338,7 @@ TEST(AssetsAlignment, HelpTableOfLetterValuesStandsInColumns)
             if (c + 1 < table[r].size()) {
                 const int to_next = table[r][c + 1].letter_mid - e.value_end;
                 EXPECT_GT(to_next, to_value) << "the value sits nearer the next letter, column " << c + 1;
+                EXPECT_GE(to_next, 12) << "no room before the next letter, column " << c + 1;
             }
         }
     }
