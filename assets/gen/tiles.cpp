@@ -273,6 +273,11 @@ Canvas letter_tile(Fonts& f, int image)
     return c;
 }
 
+// The blast over its 3 x 3 cells: fire to the very edges, its white heart
+// in the middle, rays of flame, and debris and sparks flying out. The game
+// draws each cell whole over the pit (and at the pit's edge only the cells
+// inside it), so there is no dark ground to show: the coolest fire, at the
+// corners, is still a deep orange red.
 Canvas blast_picture()
 {
     Canvas c(120, 120);
@@ -281,33 +286,43 @@ Canvas blast_picture()
             const float dx = float(x) + 0.5f - 60, dy = float(y) + 0.5f - 60;
             const float ang = std::atan2(dy, dx);
             const float r = std::hypot(dx, dy);
-            // Ragged edge: flame tongues from noise around the rim.
+            // Flame tongues from noise around the heart, and rays.
             const float n = noise((ang + 3.1416f) * 6.0f, r / 14.0f, 38, 11) * 0.6f +
                             noise(float(x) / 7, float(y) / 7, 18, 12) * 0.4f;
-            const float edge = 44 + 16 * n;
-            float t = std::clamp(1.0f - r / edge, 0.0f, 1.0f); // 1 at the heart, 0 at the rim
-            t = std::clamp(t + (noise(float(x) / 5, float(y) / 5, 24, 13) - 0.5f) * 0.25f, 0.0f, 1.0f);
+            const float ray = std::pow(std::abs(std::cos(ang * 7.0f + n * 2.0f)), 6.0f);
+            const float edge = 58 + 22 * n + 18 * ray;
+            float t = 1.0f - r / edge; // 1 at the heart, 0 where the flames end
+            t += (noise(float(x) / 5, float(y) / 5, 24, 13) - 0.5f) * 0.25f;
+            t = std::clamp(t, 0.0f, 1.0f);
             Col p;
-            if (r >= edge) {
-                // Smoke beyond the fire, fading to the night at the corners.
-                const float s = std::clamp(1.0f - (r - edge) / 26.0f, 0.0f, 1.0f) * (0.5f + 0.5f * n);
-                p = mix(rgb(14, 10, 16), rgb(70, 52, 46), s);
-            } else if (t < 0.25f) {
-                p = mix(rgb(110, 20, 6), rgb(220, 60, 10), t / 0.25f);
-            } else if (t < 0.55f) {
-                p = mix(rgb(220, 60, 10), rgb(255, 160, 30), (t - 0.25f) / 0.3f);
-            } else if (t < 0.8f) {
-                p = mix(rgb(255, 160, 30), rgb(255, 232, 110), (t - 0.55f) / 0.25f);
-            } else {
-                p = mix(rgb(255, 232, 110), rgb(255, 252, 228), (t - 0.8f) / 0.2f);
-            }
-            c.set(x, y, p);
+            if (t < 0.3f)
+                p = mix(rgb(170, 38, 8), rgb(232, 86, 14), t / 0.3f);
+            else if (t < 0.55f)
+                p = mix(rgb(232, 86, 14), rgb(255, 164, 32), (t - 0.3f) / 0.25f);
+            else if (t < 0.8f)
+                p = mix(rgb(255, 164, 32), rgb(255, 232, 110), (t - 0.55f) / 0.25f);
+            else
+                p = mix(rgb(255, 232, 110), rgb(255, 250, 224), (t - 0.8f) / 0.2f);
+            // Flickering soot in the outer flames, never as dark as smoke.
+            const float soot = std::clamp((0.35f - t) * 2.0f, 0.0f, 1.0f) * noise(float(x) / 4, float(y) / 4, 30, 14);
+            c.set(x, y, mix(p, rgb(120, 24, 6), soot * 0.6f));
         }
-    // Flying sparks.
+    // Debris: dark, ragged fragments (a few overlapping specks each), lit
+    // on the side of the heart.
     Rng rng(1234);
-    for (int i = 0; i < 40; ++i) {
-        const float a = rng.range(0, 6.2832f), d = rng.range(30, 56);
-        c.disc(60 + d * std::cos(a), 60 + d * std::sin(a), rng.range(0.6f, 1.4f), rgb(255, 210, 90));
+    for (int i = 0; i < 24; ++i) {
+        const float a = rng.range(0, 6.2832f), d = rng.range(26, 64);
+        const float x = 60 + d * std::cos(a), y = 60 + d * std::sin(a);
+        for (int k = 0; k < 3; ++k) {
+            const float ox = rng.range(-1.8f, 1.8f), oy = rng.range(-1.8f, 1.8f), size = rng.range(0.9f, 1.8f);
+            c.disc(x + ox - std::cos(a) * 0.9f, y + oy - std::sin(a) * 0.9f, size, rgb(255, 200, 90));
+            c.disc(x + ox, y + oy, size, rgb(66, 28, 16));
+        }
+    }
+    // Sparks.
+    for (int i = 0; i < 60; ++i) {
+        const float a = rng.range(0, 6.2832f), d = rng.range(24, 80);
+        c.disc(60 + d * std::cos(a), 60 + d * std::sin(a), rng.range(0.6f, 1.3f), rgb(255, 244, 170));
     }
     return c;
 }

@@ -303,4 +303,37 @@ TEST(AssetsBlocks, LetterAndExplosionFiles)
                 << "frames " << cells[i] << " and " << cells[j];
 }
 
+// The blast as the game draws it, its nine cells side by side: fire to the
+// edges of every cell, with no dark square around it. The outer ring of the
+// 3 x 3 cells (4 pixels deep) is as bright as flames (mean L* at least 40)
+// and warm, and hardly a pixel of the whole blast is dark.
+TEST(AssetsBlocks, TheBlastIsFireToTheEdgesOfItsCells)
+{
+    const auto exp = bytes_of("explo.dat");
+    const auto play = picture("playscr.pic");
+    ASSERT_GE(exp.size(), 13u * 1604);
+    auto at = [&](int x, int y) {
+        const int frame = 5 * (y / 40) + x / 40;
+        const uint8_t idx = exp[size_t(frame) * 1604 + 4 + size_t(y % 40) * 40 + size_t(x % 40)];
+        return assets::lab(assets::shown(play.palette[idx]));
+    };
+    double ring_l = 0, ring_a = 0;
+    int ring = 0, dark = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const assets::Lab c = at(x, y);
+            if (c.L < 25) ++dark;
+            if (x < 4 || y < 4 || x >= 116 || y >= 116) {
+                ring_l += c.L;
+                ring_a += c.a;
+                ++ring;
+            }
+        }
+    std::printf("blast: outer ring mean L* %.1f, a* %.1f; dark pixels %.1f %%\n", ring_l / ring, ring_a / ring,
+                100.0 * dark / (120 * 120));
+    EXPECT_GE(ring_l / ring, 40.0);
+    EXPECT_GE(ring_a / ring, 30.0) << "fire, not smoke";
+    EXPECT_LE(dark, 120 * 120 / 50) << "at most 2 % dark pixels (the debris)";
+}
+
 } // namespace
