@@ -60,13 +60,13 @@ Canvas pattern_tile(int n)
             Col p;
             switch (n) {
             case 1: { // midnight bricks
-                base = rgb(26, 32, 70);
+                base = rgb(40, 52, 108);
                 const int row = y / 10;
                 const int off = (row % 2) ? 10 : 0;
                 const bool mortar = (y % 10 == 9) || ((x + off) % 20 == 19);
-                p = mortar ? rgb(14, 16, 40)
-                           : mix(base, rgb(40, 48, 96), noise(float(x) / 5, float(y) / 5, 8, 1) * 0.6f);
-                if (!mortar && (y % 10 == 0 || (x + off) % 20 == 0)) p = mix(p, rgb(60, 70, 120), 0.5f);
+                p = mortar ? rgb(20, 24, 58)
+                           : mix(base, rgb(58, 70, 136), noise(float(x) / 5, float(y) / 5, 8, 1) * 0.6f);
+                if (!mortar && (y % 10 == 0 || (x + off) % 20 == 0)) p = mix(p, rgb(84, 98, 160), 0.5f);
                 break;
             }
             case 2: { // teal weave of diagonals
@@ -77,11 +77,11 @@ Canvas pattern_tile(int n)
                 if (e < 2) p = rgb(8, 34, 42);
                 break;
             }
-            case 3: { // violet checks with soft shading
-                base = rgb(46, 22, 64);
+            case 3: { // lilac checks with soft shading
+                base = rgb(96, 70, 136);
                 const bool dark = ((x / 20) + (y / 20)) % 2;
                 const float t = float((x % 20) + (y % 20)) / 38.0f;
-                p = dark ? mix(rgb(36, 16, 52), rgb(28, 12, 42), t) : mix(rgb(62, 32, 84), rgb(48, 24, 68), t);
+                p = dark ? mix(rgb(80, 58, 124), rgb(68, 48, 108), t) : mix(rgb(120, 92, 164), rgb(100, 74, 142), t);
                 break;
             }
             case 4: { // forest green with a grid of studs
@@ -100,18 +100,18 @@ Canvas pattern_tile(int n)
                 break;
             }
             case 6: { // slate tiles with a fine grid
-                base = rgb(40, 46, 56);
-                p = mix(base, rgb(52, 58, 70), noise(float(x) / 4, float(y) / 4, 10, 6) * 0.8f);
-                if (x % 8 == 0 || y % 8 == 0) p = rgb(30, 34, 42);
+                base = rgb(64, 74, 90);
+                p = mix(base, rgb(80, 90, 108), noise(float(x) / 4, float(y) / 4, 10, 6) * 0.8f);
+                if (x % 8 == 0 || y % 8 == 0) p = rgb(44, 52, 64);
                 break;
             }
-            default: { // bronze herringbone
-                base = rgb(62, 46, 22);
+            default: { // ochre herringbone
+                base = rgb(116, 98, 52);
                 const int u = (x / 10) % 2 ? (x + y) : (x - y + 40);
                 const bool light = (u % 10) < 5;
-                p = light ? rgb(76, 58, 28) : rgb(54, 40, 18);
-                if (u % 10 == 0 || u % 10 == 5) p = rgb(92, 72, 38);
-                p = mix(p, rgb(44, 32, 14), hash01(x, y, 77) * 0.25f);
+                p = light ? rgb(126, 108, 60) : rgb(98, 82, 42);
+                if (u % 10 == 0 || u % 10 == 5) p = rgb(146, 126, 76);
+                p = mix(p, rgb(76, 62, 30), hash01(x, y, 77) * 0.25f);
                 break;
             }
             }

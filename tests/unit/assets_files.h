@@ -75,6 +75,51 @@ inline Lab lab(const Shown& c)
 }
 inline double delta_e(const Lab& p, const Lab& q) { return std::hypot(p.L - q.L, p.a - q.a, p.b - q.b); }
 
+// The CIEDE2000 colour difference (kL = kC = kH = 1), as Sharma, Wu and
+// Dalal give it.
+inline double delta_e2000(const Lab& p, const Lab& q)
+{
+    constexpr double PI = 3.14159265358979323846;
+    const auto rad = [](double d) { return d * PI / 180.0; };
+    const auto deg = [](double r) { return r * 180.0 / PI; };
+    const double c1 = std::hypot(p.a, p.b), c2 = std::hypot(q.a, q.b);
+    const double cm = (c1 + c2) / 2, cm7 = std::pow(cm, 7);
+    const double g = 0.5 * (1 - std::sqrt(cm7 / (cm7 + std::pow(25.0, 7))));
+    const double a1 = (1 + g) * p.a, a2 = (1 + g) * q.a;
+    const double c1p = std::hypot(a1, p.b), c2p = std::hypot(a2, q.b);
+    auto hue = [&](double b, double a) {
+        if (a == 0 && b == 0) return 0.0;
+        const double h = deg(std::atan2(b, a));
+        return h < 0 ? h + 360 : h;
+    };
+    const double h1 = hue(p.b, a1), h2 = hue(q.b, a2);
+    const double dl = q.L - p.L, dc = c2p - c1p;
+    double dh = 0;
+    if (c1p * c2p != 0) {
+        dh = h2 - h1;
+        if (dh > 180) dh -= 360;
+        if (dh < -180) dh += 360;
+    }
+    const double dH = 2 * std::sqrt(c1p * c2p) * std::sin(rad(dh / 2));
+    const double lm = (p.L + q.L) / 2, cpm = (c1p + c2p) / 2;
+    double hm = h1 + h2;
+    if (c1p * c2p != 0) {
+        if (std::abs(h1 - h2) <= 180)
+            hm = (h1 + h2) / 2;
+        else
+            hm = (h1 + h2 < 360) ? (h1 + h2 + 360) / 2 : (h1 + h2 - 360) / 2;
+    }
+    const double t = 1 - 0.17 * std::cos(rad(hm - 30)) + 0.24 * std::cos(rad(2 * hm)) +
+                     0.32 * std::cos(rad(3 * hm + 6)) - 0.20 * std::cos(rad(4 * hm - 63));
+    const double dtheta = 30 * std::exp(-std::pow((hm - 275) / 25, 2));
+    const double cpm7 = std::pow(cpm, 7);
+    const double rc = 2 * std::sqrt(cpm7 / (cpm7 + std::pow(25.0, 7)));
+    const double sl = 1 + 0.015 * std::pow(lm - 50, 2) / std::sqrt(20 + std::pow(lm - 50, 2));
+    const double sc = 1 + 0.045 * cpm, sh = 1 + 0.015 * cpm * t;
+    const double rt = -std::sin(rad(2 * dtheta)) * rc;
+    return std::sqrt(std::pow(dl / sl, 2) + std::pow(dc / sc, 2) + std::pow(dH / sh, 2) + rt * (dc / sc) * (dH / sh));
+}
+
 // The mean displayed colour of a rectangle (corners included) of a picture.
 inline Shown mean_colour(const gfx::PcxImage& p, int x0, int y0, int x1, int y1)
 {

@@ -121,10 +121,11 @@ TEST(AssetsPictures, PatternsStandApartFromTheDangerRows)
     for (int k = 1; k <= 7; ++k) {
         const auto t = picture("t" + std::to_string(k) + ".pic");
         const assets::Lab tile = assets::lab(assets::mean_colour(t, 0, 0, 39, 39));
-        const double apart = assets::delta_e(tile, band);
-        std::printf("t%d.pic L*a*b* %5.1f %5.1f %5.1f  dE to the band %5.1f, to the line %5.1f\n", k, tile.L, tile.a,
-                    tile.b, apart, assets::delta_e(tile, line));
-        EXPECT_GE(apart, 20.0) << "t" << k << ".pic";
+        const double apart = assets::delta_e(tile, band), apart2000 = assets::delta_e2000(tile, band);
+        std::printf("t%d.pic L*a*b* %5.1f %5.1f %5.1f  dE76 to the band %5.1f (CIEDE2000 %5.1f), to the line %5.1f\n",
+                    k, tile.L, tile.a, tile.b, apart, apart2000, assets::delta_e(tile, line));
+        EXPECT_GE(apart, 30.0) << "t" << k << ".pic";
+        EXPECT_GE(apart2000, 25.0) << "t" << k << ".pic";
         EXPECT_GE(assets::delta_e(tile, line), 20.0) << "the line shows above t" << k << ".pic";
     }
 }
@@ -334,6 +335,26 @@ TEST(AssetsBlocks, TheBlastIsFireToTheEdgesOfItsCells)
     EXPECT_GE(ring_l / ring, 40.0);
     EXPECT_GE(ring_a / ring, 30.0) << "fire, not smoke";
     EXPECT_LE(dark, 120 * 120 / 50) << "at most 2 % dark pixels (the debris)";
+}
+
+} // namespace
+
+namespace {
+
+// The colour difference against the pairs of the CIEDE2000 paper's table.
+TEST(AssetsColour, Ciede2000MatchesItsPublishedPairs)
+{
+    const struct {
+        assets::Lab a, b;
+        double de;
+    } pairs[] = {
+        {{50.0, 2.6772, -79.7751}, {50.0, 0.0, -82.7485}, 2.0425},
+        {{50.0, 2.5, 0.0}, {73.0, 25.0, -18.0}, 27.1492},
+        {{60.2574, -34.0099, 36.2677}, {60.4626, -34.1751, 39.4387}, 1.2644},
+        {{22.7233, 20.0904, -46.6940}, {23.0331, 14.9730, -42.5619}, 2.0373},
+        {{50.0, 2.5, 0.0}, {50.0, 0.0, -2.5}, 4.3065},
+    };
+    for (const auto& p : pairs) EXPECT_NEAR(assets::delta_e2000(p.a, p.b), p.de, 1e-4);
 }
 
 } // namespace
