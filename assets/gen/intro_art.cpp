@@ -236,9 +236,16 @@ Canvas title(const Sky& sky, Fonts& f)
     });
     for (const auto& tl : t.tiles) {
         const Canvas tile = letter_tile(f, tl.image);
-        for (int k = 1; k <= 4; ++k) // a fading trail above each tile
-            for (int y = 0; y < 40; ++y)
-                for (int x = 0; x < 40; ++x) c.blend(tl.x + x, tl.y - 12 * k + y, tile.get(x, y), 0.12f / float(k));
+        // Its fall: thin streaks of warm light above
+        // it, fading out upwards, lighter than the sky they cross.
+        const Col face = rgb(255, 240, 200);
+        const int streaks[][2] = {{6, 30}, {14, 44}, {25, 38}, {33, 24}};
+        for (const auto& st : streaks)
+            for (int k = 1; k <= st[1] && k <= TitleLayout::TRAIL; ++k) {
+                const float a = 0.55f * (1.0f - float(k) / float(st[1]));
+                c.blend(tl.x + st[0], tl.y - k, face, a);
+                c.blend(tl.x + st[0] + 1, tl.y - k, face, a * 0.5f);
+            }
         c.paste(tile, tl.x, tl.y);
     }
     logo(c, f, 120, "Quillax", 320, 150);

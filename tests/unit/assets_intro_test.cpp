@@ -100,4 +100,32 @@ TEST(AssetsIntro, TitleTilesKeepClearOfTheLogoAndTheLine)
     }
 }
 
+// Above each of the title's tiles, its fall is drawn as thin streaks of
+// light, not as a trail of the tile itself: in the trail's rows no pixel of
+// the bare sky is darkened, and the changed pixels are few (thin lines, no
+// box).
+TEST(AssetsIntro, TitleTilesFallWithStreaksOfLightNotGhostBoxes)
+{
+    qgen::Fonts f;
+    const qgen::TitleLayout t = qgen::title_layout(f);
+    const auto title = assets::picture("qlx.pic");
+    const auto stars = assets::picture("stars.pic");
+    for (const auto& tile : t.tiles) {
+        SCOPED_TRACE("tile at " + std::to_string(tile.x) + "," + std::to_string(tile.y));
+        int changed = 0, darker = 0, all = 0;
+        for (int y = std::max(0, tile.y - qgen::TitleLayout::TRAIL); y < tile.y; ++y)
+            for (int x = tile.x; x < tile.x + 40; ++x) {
+                ++all;
+                const assets::Shown a = assets::shown(title.palette[assets::index_at(title, x, y)]);
+                const assets::Shown b = assets::shown(stars.palette[assets::index_at(stars, x, y)]);
+                const double da = a.r + a.g + a.b, db = b.r + b.g + b.b;
+                if (std::abs(da - db) < 12) continue;
+                ++changed;
+                if (da < db - 24 && db < 300) ++darker; // a star under a streak may dim
+            }
+        EXPECT_EQ(darker, 0) << "a dark trail";
+        EXPECT_LE(changed, all / 4) << "more than streaks";
+    }
+}
+
 } // namespace
