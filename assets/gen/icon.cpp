@@ -44,7 +44,7 @@ struct Detail {
 
 Detail detail_for(int px)
 {
-    if (px <= 16) return {false, false, 224, {128, 128}, 16, 0, 168};
+    if (px <= 16) return {true, false, 176, {128, 128}, 14, 0, 132};
     if (px <= 32) return {true, false, 184, {128, 132}, 12, 8, 128};
     return {true, true, 140, {128, 148}, 7, 6, 98};
 }

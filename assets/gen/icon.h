@@ -9,7 +9,7 @@
 namespace qgen {
 
 // The sizes of the PNG icons; the SVG is the drawing for the largest.
-constexpr int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
+constexpr int ICON_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
 
 // The drawing meant to be shown at px pixels (256 units wide).
 Drawing icon_drawing(Fonts& f, int px);

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +72,15 @@ TEST(AssetsIcons, EverySizeIsASquareWithASeeThroughOutside)
             }
         EXPECT_GT(dark, px * px / 40);
         EXPECT_GT(light, px * px / 40);
+        // Every size sits on its night-blue field: the pixels just inside
+        // its edge (16 of the drawing's 256 units in), half-way along it,
+        // are solid and blue.
+        const int in = std::max(1, px * 16 / 256);
+        for (const auto& [x, y] : {std::pair{in, px / 2}, std::pair{px - 1 - in, px / 2}, std::pair{px / 2, in}}) {
+            const uint8_t* c = p.at(x, y);
+            EXPECT_EQ(c[3], 255) << "the field at " << x << "," << y;
+            EXPECT_GT(c[2], c[0]) << "night blue at " << x << "," << y;
+        }
     }
 }
 
