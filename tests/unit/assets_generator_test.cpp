@@ -68,7 +68,7 @@ TEST(AssetsGenerator, TwoRunsGiveIdenticalFiles)
         if (name != "MANIFEST") expected += name + "\n";
     EXPECT_EQ(listed, expected);
     const auto ia = contents(base / "a" / "icons"), ib = contents(base / "b" / "icons");
-    EXPECT_EQ(ia.size(), 7u) << "six PNG sizes and the SVG";
+    EXPECT_EQ(ia.size(), 8u) << "seven PNG sizes and the SVG";
     EXPECT_TRUE(ia == ib) << "the icons differ between runs";
     // The build's own data came from the same generator.
     for (const auto& [name, bytes] : a) {
