@@ -155,7 +155,9 @@ void rest(uint64_t until, Rest kind, int64_t wall_until = INT64_MAX)
         if (kind == Rest::idle && (input || (woke_for_input && terminal))) return;
         if (kind == Rest::idle) {
             if (now >= poll_present_due()) present_now(now);
-        } else if (b.window_shown() && b.window_damaged()) {
+        } else if (b.window_shown() && (b.window_damaged() || (kind == Rest::wait && unshown_change()))) {
+            // Nothing draws during a wait; what changes by itself (the text
+            // cursor's blink) is shown when it changes.
             present_now(now);
         }
     }

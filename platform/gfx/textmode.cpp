@@ -6,6 +6,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/textfont.h"
 #include "platform/gfx/textmode.h"
+#include "platform/timing.h"
 
 namespace gfx {
 
@@ -18,6 +19,9 @@ constexpr int TEXT_TOP = (SCREEN_H - TEXT_ROWS * TEXTFONT_H) / 2;
 // foreground colour.
 constexpr int CURSOR_FIRST_LINE = 13;
 constexpr int CURSOR_LAST_LINE = 14;
+// It blinks as the text mode's does: 8 frames of the 70 Hz text display
+// shown, 8 hidden.
+constexpr uint64_t CURSOR_HALF_US = 8'000'000 / 70;
 // Versions of the text picture have the top bit set; the graphics screen's
 // count never reaches it.
 constexpr uint64_t TEXT_PICTURE_VERSIONS = uint64_t{1} << 63;
@@ -37,6 +41,8 @@ struct TextMode {
     bool window_up = false;
     Screen picture{}; // the text screen as the window shows it
     uint64_t drawn_version = ~uint64_t{0};
+    bool drawn_cursor = false;
+    bool blink_task = false; // the idle task that wakes a wait for the blink
 };
 
 TextMode& tm()
@@ -76,10 +82,15 @@ void draw_cell(Screen& pic, int col, int row, TextCell cell, bool cursor)
     }
 }
 
+bool cursor_shown(uint64_t now_us) { return (now_us / CURSOR_HALF_US) % 2 == 0; }
+
+// The picture, with the cursor as the blink has it now. Its version counts
+// the text screen's changes and the cursor's.
 void draw_picture()
 {
     TextMode& m = tm();
-    if (m.drawn_version == m.text.version) return;
+    const bool cursor = cursor_shown(plat::backend().now_us());
+    if (m.drawn_version == m.text.version && m.drawn_cursor == cursor) return;
     Screen& pic = m.picture;
     std::memset(pic.pixels, 0, sizeof pic.pixels);
     std::memset(pic.palette, 0, sizeof pic.palette);
@@ -88,9 +99,18 @@ void draw_picture()
     const TextScreen& t = m.text;
     for (int row = 0; row < TEXT_ROWS; ++row)
         for (int col = 0; col < TEXT_COLS; ++col)
-            draw_cell(pic, col, row, t.cells[row][col], row == t.row && col == t.col);
-    pic.version = TEXT_PICTURE_VERSIONS | t.version;
+            draw_cell(pic, col, row, t.cells[row][col], cursor && row == t.row && col == t.col);
+    pic.version = TEXT_PICTURE_VERSIONS | (t.version << 1) | (cursor ? 1 : 0);
     m.drawn_version = t.version;
+    m.drawn_cursor = cursor;
+}
+
+// While the text shows in the window, a wait wakes when the cursor turns
+// on or off, so that the window shows the blink.
+uint64_t next_blink(uint64_t now_us)
+{
+    if (screen().mode != TEXT_MODE || !text_window_up()) return plat::FOREVER;
+    return (now_us / CURSOR_HALF_US + 1) * CURSOR_HALF_US;
 }
 
 } // namespace
@@ -160,6 +180,10 @@ bool show_text_window()
     plat::Backend& b = plat::backend();
     if (b.display_available() && b.show_window()) {
         m.window_up = true;
+        if (!m.blink_task) {
+            m.blink_task = true;
+            plat::at_idle(next_blink);
+        }
         return true;
     }
     m.place = Place::TERMINAL; // no window: the terminal it is, for the rest of the run

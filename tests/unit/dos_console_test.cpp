@@ -165,6 +165,30 @@ TEST_F(DosConsole, InTheWindowKeysComeFromTheWindowNotTheTerminal)
     EXPECT_EQ(dos::getch(), 75);
 }
 
+// In the window the cursor blinks as the text mode's does, shown for 8
+// frames of its 70 Hz and hidden for 8, all through a key wait and a delay:
+// the window is shown each change as it comes.
+TEST_F(DosConsole, TheCursorBlinksInTheWindowThroughKeyWaitsAndDelays)
+{
+    headless::set_text_output(DESKTOP);
+    dos::puts("Hit a key");
+    const int row = gfx::text_screen().row, col = gfx::text_screen().col;
+    std::vector<std::pair<double, bool>> shown; // ms, the cursor lit
+    headless::on_present([&](const gfx::Screen& s) {
+        shown.push_back({double(headless::now_us()) / 1000.0, s.pixels[40 + 16 * row + 13][8 * col] != 0});
+    });
+    headless::type_text("Y", 1000);
+    EXPECT_EQ(dos::getch(), 'Y');
+    dos::delay(500);
+    headless::on_present({});
+    std::vector<double> toggles;
+    for (size_t i = 1; i < shown.size(); ++i)
+        if (shown[i].second != shown[i - 1].second) toggles.push_back(shown[i].first);
+    ASSERT_GE(toggles.size(), 12u) << "about 13 changes in 1.5 s";
+    EXPECT_GE(toggles.back(), 1300.0) << "the delay blinks too";
+    for (size_t i = 1; i < toggles.size(); ++i) EXPECT_NEAR(toggles[i] - toggles[i - 1], 8000.0 / 70, 0.1) << i;
+}
+
 TEST_F(DosConsole, WithoutADisplayTextModeStaysOnTheTerminal)
 {
     headless::set_text_output(DESKTOP);
