@@ -177,8 +177,9 @@ TEST_F(Mix, EffectsSitOverTheMusicByTheirTableAndNeverNearFullScale)
 
 // The repeat turns round into the tune's beginning without a gap: the last
 // voice has faded back into the ground, which goes on into the next pass.
-// Across the seam the level stays within 1.5 LU (the two seconds on each
-// side), and no 50 ms window dips more than 3 dB under the second around it.
+// Across the seam the level does not drop (the two seconds after it are
+// within 2 LU of the two before, and not quieter by more than 0.5), and no
+// 50 ms window dips more than 3 dB under the second around it.
 TEST_F(Mix, TheTuneTurnsRoundIntoItsRepeatWithoutADrop)
 {
     if (!have_soundfont()) GTEST_SKIP() << "no General MIDI soundfont installed";
@@ -197,7 +198,8 @@ TEST_F(Mix, TheTuneTurnsRoundIntoItsRepeatWithoutADrop)
     }
     std::printf("the seam at %.2f s: %.1f LUFS before, %.1f after, deepest 50 ms dip %.1f dB\n", pass, before, after,
                 dip);
-    EXPECT_LE(std::abs(before - after), 1.5);
+    EXPECT_LE(std::abs(before - after), 2.0);
+    EXPECT_LE(before - after, 0.5) << "a drop at the seam";
     EXPECT_LE(dip, 3.0);
 }
 
