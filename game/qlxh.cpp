@@ -5,7 +5,8 @@
 // (dos::replace_file), so a failed or interrupted save leaves the old table.
 // A new entry goes into the table as the file holds it at the moment of the
 // save, under the file's lock: two games that end in one folder at about
-// the same time both keep their scores.
+// the same time both keep their scores, and a score that ten better ones
+// saved meanwhile have pushed out is not saved at all.
 #include "game/qlxh.h"
 
 #include <cstdio>
@@ -79,12 +80,27 @@ int16_t savehighscorelist()
     return dos::replace_file(HIGH_FILE, data, sizeof data) ? 1 : 0;
 }
 
+int16_t deservesplace(uint32_t score)
+{
+    for (uint32_t s : scores)
+        if (s < score) return 1;
+    return 0;
+}
+
 int16_t savehighscoreentry(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel)
 {
     // Another game may have saved its score since this one loaded the
-    // table: the entry goes into the table the file holds now.
+    // table: the entry goes into the table the file holds now, and only
+    // when it still has a place there (changehighscorelist replaces the
+    // last entry whatever it holds).
     const bool locked = dos::lock_file(HIGH_FILE);
-    if (locked) loadhighscorelist();
+    if (locked) {
+        loadhighscorelist();
+        if (!deservesplace(score)) {
+            dos::unlock_file();
+            return NO_PLACE;
+        }
+    }
     changehighscorelist(name, score, playerwords, playerlevel);
     const int16_t saved = locked ? savehighscorelist() : 0;
     if (locked) dos::unlock_file();

@@ -12,9 +12,15 @@ void loadhighscorelist();
 // 1 when the table was written, 0 when high.dat could not be (errno says why).
 int16_t savehighscorelist();
 void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel);
+// 1 when score has a place in the table in memory (some entry's is lower).
+int16_t deservesplace(uint32_t score);
 // The entry put into the table as high.dat holds it now (read again under
-// the file's lock) and saved under that lock: 1 when saved, 0 when not
-// (errno says why); the table in memory has the entry either way.
+// the file's lock) and saved under that lock: 1 when saved; NO_PLACE when
+// that table, which other games may have changed meanwhile, holds ten
+// better scores (the table in memory is then the file's, without the
+// entry); 0 when it could not be saved (errno says why; the table in memory
+// has the entry).
+constexpr int16_t NO_PLACE = 2;
 int16_t savehighscoreentry(const char* name, uint32_t score, int16_t playerwords, int16_t playerlevel);
 void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlevel);
 // The name entry: returns the name's length; *x ends past the initial text.

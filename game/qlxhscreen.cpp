@@ -75,14 +75,22 @@ void draw_big_name(const char* name, int y)
     }
 }
 
-// Said over the table when a new score could not be saved, between the
-// title and the table's heading, centred.
-void draw_not_saved(int error)
+// Said over the table when a new score was not saved, between the title
+// and the table's heading, centred.
+void draw_notice(const char* text)
 {
-    char text[81];
-    std::snprintf(text, sizeof text, "Your score could not be saved in high.dat: %s", std::strerror(error));
     const int x = (640 - 8 * static_cast<int>(std::strlen(text))) / 2;
     drwstring(SET, COLOUR_SCORE, COLOUR_BACK, text, x < 0 ? 0 : x, 116);
+}
+
+void draw_not_saved(int16_t saved, int error)
+{
+    char text[81];
+    if (saved == NO_PLACE)
+        std::snprintf(text, sizeof text, "Your score no longer makes the table");
+    else
+        std::snprintf(text, sizeof text, "Your score could not be saved in high.dat: %s", std::strerror(error));
+    draw_notice(text);
 }
 
 void draw_table()
@@ -139,13 +147,12 @@ int16_t getinput(int16_t* x, int16_t* y, int16_t max, char* buf)
 void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlevel)
 {
     const bool view_only = score == VIEW_ONLY_SCORE;
+    int16_t saved = 1;
     int not_saved = 0; // why a new entry was not saved (an errno value)
     if (!view_only) UnSetGameKeys();
     loadhighscorelist();
     if (!view_only) {
-        bool deserves = false;
-        for (uint32_t s : scores) deserves = deserves || s < score;
-        if (deserves) {
+        if (deservesplace(score)) {
             pcxput(SET, 0, 0, "qlxscore.pic");
             char name[11] = " ";
             int16_t x = 250;
@@ -153,7 +160,8 @@ void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlev
             getinput(&x, &y, 10, name);
             // The table shown is the one saved: this entry in the table as
             // the file holds it now, which another game may have changed.
-            if (!savehighscoreentry(name, score, playerwords, playerlevel)) not_saved = errno != 0 ? errno : EIO;
+            saved = savehighscoreentry(name, score, playerwords, playerlevel);
+            if (saved == 0) not_saved = errno != 0 ? errno : EIO;
         } else {
             dos::delay(500);
         }
@@ -168,7 +176,7 @@ void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlev
     }
     pcxput(SET, 0, 0, "qlxblunk.pic");
     draw_table();
-    if (not_saved != 0) draw_not_saved(not_saved);
+    if (saved != 1) draw_not_saved(saved, not_saved);
 
     while (dos::kbhit()) read_console_char();
     read_console_char();

@@ -196,6 +196,52 @@ TEST_F(HighScreen, AnotherGameThatEndedMeanwhileKeepsItsScore)
     EXPECT_GT(count(20, 173, 400, 197, 408), 0);
 }
 
+TEST_F(HighScreen, AScoreThatNoLongerMakesTheTableIsNotSavedAndTheTableSaysSo)
+{
+    // Both qualify when their screens open: this game's 500 and another's
+    // 700, over the table's last 100. The other saves first, pushing the
+    // 100 out; this one's 500 then ranks below the ten best and must not
+    // push out the 600 in its turn.
+    const std::vector<Entry> table = {
+        {"ANN", 9000, 1, 1}, {"BO", 8000, 1, 1},  {"CY", 7000, 1, 1},  {"DEE", 6000, 1, 1}, {"EVE", 5000, 1, 1},
+        {"FAY", 4000, 1, 1}, {"GUS", 3000, 1, 1}, {"HAL", 2000, 1, 1}, {"IDA", 600, 1, 1},  {"JO", 100, 1, 1}};
+    options.files.push_back({"high.dat", high_file(table)});
+    headless::type_text("joe\r", 100);
+    headless::type_text("x", 3000);
+    static bool other_saved;
+    run([] {
+        qlxtest::Watcher::start(
+            [] {
+                const pid_t other = qlxtest::start_child([] {
+                    reset_highscore_vars();
+                    loadhighscorelist();
+                    savehighscoreentry("BEA", 700, 1, 1);
+                });
+                int status = 0;
+                waitpid(other, &status, 0);
+                return true;
+            },
+            50, 60);
+        processhighscorelist(500, 12, 3);
+        other_saved = qlxtest::Watcher::done_flag();
+        qlxtest::Watcher::stop();
+    });
+    ASSERT_TRUE(other_saved);
+    const std::string b = saved();
+    ASSERT_EQ(b.size(), 190u);
+    EXPECT_STREQ(&b[88], "BEA");
+    EXPECT_STREQ(&b[99], "IDA");
+    EXPECT_EQ(b.find("JOE"), std::string::npos);
+    // Shown: the table as saved (BEA in small row 8, y = 440), and the
+    // notice between the title and the table, centred: 36 characters of 8
+    // pixels from x = 176.
+    EXPECT_GT(count(20, 173, 440, 197, 448), 0);
+    EXPECT_EQ(count(20, 0, 116, 176, 124), 0);
+    EXPECT_EQ(count(20, 464, 116, 640, 124), 0);
+    EXPECT_GT(count(20, 176, 116, 184, 124), 0);
+    EXPECT_GT(count(20, 448, 116, 464, 124), 0);
+}
+
 TEST_F(HighScreen, ASharedTableIsSavedAndOneThatCannotBeSaysSo)
 {
     struct Case {

@@ -228,6 +228,34 @@ TEST_F(HighTable, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(qlx::savehighscorelist(), 1);
 }
 
+TEST_F(HighTable, AnEntryIsSavedOnlyWhenItStillHasAPlaceInTheTableAsSaved)
+{
+    // The table in memory is the one loaded when the game ended; the file
+    // may hold better scores by now. Ties with the last entry have no place.
+    struct Case {
+        uint32_t last_in_file, score;
+        int16_t result;
+    };
+    const Case cases[] = {{100, 101, 1}, {100, 100, qlx::NO_PLACE}, {100, 99, qlx::NO_PLACE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.score) + " against " + std::to_string(c.last_in_file));
+        HighFile f;
+        for (int i = 0; i < 10; ++i) {
+            f.name(i, "OLD");
+            f.score(i, c.last_in_file + static_cast<uint32_t>(9 - i));
+        }
+        write_bytes("high.dat", f.bytes);
+        qlx::reset_highscore_vars(); // loaded before the file filled up
+        EXPECT_EQ(qlx::savehighscoreentry("NEW", c.score, 1, 1), c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(entry(9), "NEW:" + std::to_string(c.score) + ":1:1");
+        } else {
+            EXPECT_EQ(read_bytes("high.dat"), f.bytes);
+            EXPECT_EQ(entry(9), "OLD:" + std::to_string(c.last_in_file) + ":0:0") << "the table as saved";
+        }
+    }
+}
+
 TEST_F(HighTable, AReadOnlyFileIsNotReplaced)
 {
     // Marked read-only: kept whoever runs the game, root included.

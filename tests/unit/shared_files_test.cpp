@@ -91,6 +91,34 @@ TEST(SharedFiles, TwoGamesSavingAtOnceBothKeepTheirScores)
     }
 }
 
+TEST(SharedFiles, EightGamesSavingAtOnceKeepExactlyTheTenBest)
+{
+    // Each game saves 40 scores, the eighth game's the best; a game whose
+    // next score was good enough for the table it loaded finds that table
+    // full of better ones by the time it saves, and must push none out.
+    const fs::path dir = qlxtest::make_temp_dir("eight");
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> games;
+    for (uint32_t g = 1; g <= 8; ++g) {
+        games.push_back(qlxtest::start_child([&, g] {
+            ::close(gate[1]);
+            char c;
+            (void)!::read(gate[0], &c, 1); // all at once
+            fs::current_path(dir);
+            qlx::reset_highscore_vars();
+            qlx::loadhighscorelist();
+            for (uint32_t k = 0; k < 40; ++k) qlx::savehighscoreentry("G", g * 1000000 + 8 * k, 1, 1);
+        }));
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (pid_t g : games) EXPECT_EQ(status_of(g), 0);
+    const std::vector<Entry> t = table_in(dir / "high.dat");
+    ASSERT_EQ(t.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(t[i].score, 8000000u + 8 * (39 - i)) << i;
+}
+
 TEST(SharedFiles, SavesKilledAtAnyMomentLeaveAWholeSortedTable)
 {
     // Two games saving without pause, killed at random moments; meanwhile
