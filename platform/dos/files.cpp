@@ -12,7 +12,11 @@ namespace dos {
 
 namespace files_detail {
 
-int not_regular_error(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : ENXIO; }
+int not_regular_error(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    return S_ISLNK(st.st_mode) ? ELOOP : ENXIO;
+}
 
 void close_quietly(int fd)
 {
@@ -21,24 +25,32 @@ void close_quietly(int fd)
     errno = error;
 }
 
-int open_regular(const char* name, int flags, mode_t mode)
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int open_regular(const Place& place, int flags, const struct stat* expected)
 {
     // A look first, so that a device is not even opened (opening some has
     // effects); then the file opened is looked at itself, since the name may
-    // have changed hands in between. O_NONBLOCK makes the open of a FIFO or
-    // a device return at once; it is cleared again for the reads.
+    // have changed hands in between. O_NOFOLLOW: a link put under the name
+    // since its place was found is not followed. O_NONBLOCK makes the open
+    // of a FIFO or a device return at once; it is cleared again for the
+    // reads.
+    const int folder = place.folder.get();
+    const char* name = place.name.c_str();
     struct stat st;
-    if (::stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
         errno = not_regular_error(st);
         return -1;
     }
-    const int fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    const int fd = ::openat(folder, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     int error = 0;
     if (::fstat(fd, &st) != 0)
         error = errno;
     else if (!S_ISREG(st.st_mode))
         error = not_regular_error(st);
+    else if (expected != nullptr && !same_file(st, *expected))
+        error = EAGAIN;
     if (error != 0) {
         ::close(fd);
         errno = error;
@@ -49,37 +61,36 @@ int open_regular(const char* name, int flags, mode_t mode)
     return fd;
 }
 
-std::string folder_of(const std::string& name)
-{
-    const size_t slash = name.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : name.substr(0, slash);
-}
-
 bool marked_readonly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
 } // namespace files_detail
 
 using namespace files_detail;
 
+namespace {
+
+int open_for_reading(const char* name)
+{
+    Place place;
+    if (!find_place(name, place)) return -1;
+    return open_regular(place, O_RDONLY);
+}
+
+} // namespace
+
 std::FILE* open_read(const char* name)
 {
-    if (name == nullptr) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    const int fd = open_regular(name, O_RDONLY);
+    const int fd = open_for_reading(name);
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "rb");
-    if (f == nullptr) ::close(fd);
+    if (f == nullptr) close_quietly(fd);
     return f;
 }
 
 bool read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (name == nullptr) return false;
-    const int fd = open_regular(name, O_RDONLY);
+    const int fd = open_for_reading(name);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
@@ -104,7 +115,7 @@ bool read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out)
         }
         out.insert(out.end(), chunk, chunk + got);
     }
-    ::close(fd);
+    close_quietly(fd);
     if (!ok) {
         out.clear();
         out.shrink_to_fit();

@@ -5,6 +5,15 @@
 // Only regular files are read or written. A folder, a FIFO or a device
 // under a data file's name counts as a missing file, and opening one never
 // waits (on a FIFO without a writer, a terminal, a device).
+//
+// A symbolic link, under a file's name or a folder's on its way, is
+// followed only when it belongs to the user running the program or to
+// root: the player's own links (the driving script links the shipped data
+// into the player folder; a player may link a table shared in a folder of
+// the group's), never one that another user put in a folder they may
+// write, to have this program read or overwrite a file of their choosing.
+// Such a link is refused (EACCES) by every routine here, whatever the
+// kernel's fs.protected_symlinks says.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +33,8 @@ std::FILE* open_read(const char* name);
 bool read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out);
 
 // Replaces the contents of the file name with the size bytes at data. A
-// symbolic link is followed: the file it names is replaced, in its own
-// folder, and the link stays.
+// symbolic link (as above) is followed: the file it names is replaced, in
+// its own folder, and the link stays.
 //
 // Normally the bytes go to a new file of a unique name beside it, with the
 // old file's permissions, are synced to disk, that file is renamed over the
@@ -52,11 +61,11 @@ bool read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out);
 // nor anything but a regular file.
 bool replace_file(const char* name, const void* data, size_t size);
 
-// An exclusive lock on the file name (links followed), so that a program can
-// read the file again, change what it read and replace it with no other
-// program's replace in between (two games saving their scores in one
-// folder). While the file is missing its folder is locked instead, so that
-// only one program makes it. Another program that holds the lock is waited
+// An exclusive lock on the file name (links followed as above), so that a
+// program can read the file again, change what it read and replace it with
+// no other program's replace in between (two games saving their scores in
+// one folder). While the file is missing its folder is locked instead, so
+// that only one program makes it. Another program that holds the lock is waited
 // for, at most LOCK_WAIT_MS. Until unlock_file, replace_file of that file
 // writes under this lock. One file at a time. False, with errno telling why
 // (EBUSY: held elsewhere all that time), when the lock cannot be had.

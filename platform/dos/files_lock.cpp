@@ -29,8 +29,6 @@ constexpr int MAX_TRIES = 100;
 
 int lock_wait_ms = LOCK_WAIT_MS;
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 bool hold(int fd)
 {
     struct stat st;
@@ -68,15 +66,13 @@ int held_lock_for(const struct stat& st)
 
 } // namespace files_detail
 
+using namespace files_detail;
+
 bool lock_file(const char* name)
 {
     unlock_file();
-    std::string target;
-    if (name == nullptr || *name == '\0') {
-        errno = ENOENT;
-        return false;
-    }
-    if (!files_detail::follow_links(name, target)) return false;
+    Place place;
+    if (!find_place(name, place)) return false;
     // Another program replaces the file by renaming a new one over it: the
     // lock it held, and which this one waited for, is then on a file that
     // is gone. Locked, the file must still be the one under the name; if it
@@ -84,24 +80,20 @@ bool lock_file(const char* name)
     // the replace: until then its folder is locked, so that only one
     // program makes it, and a file made meanwhile is locked instead.
     for (int tries = 0; tries < MAX_TRIES; ++tries) {
-        const int fd = files_detail::open_regular(target.c_str(), O_RDWR);
-        const bool missing = fd < 0 && errno == ENOENT;
-        const int locked =
-            missing ? ::open(files_detail::folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : fd;
-        if (locked < 0) return false;
-        if (!files_detail::lock_fd(locked)) {
-            files_detail::close_quietly(locked);
-            return false;
-        }
+        Fd file(open_regular(place, O_RDWR));
+        const bool missing = !file && errno == ENOENT;
+        Fd locked = missing ? open_folder(place) : std::move(file);
+        if (!locked) return false;
+        if (!lock_fd(locked.get())) return false;
         struct stat opened, named;
-        const bool named_now = ::stat(target.c_str(), &named) == 0;
-        if (!named_now && errno != ENOENT) {
-            files_detail::close_quietly(locked);
-            return false;
+        const bool named_now = ::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!named_now && errno != ENOENT) return false;
+        const bool still =
+            missing ? !named_now : named_now && ::fstat(locked.get(), &opened) == 0 && same_file(opened, named);
+        if (still && hold(locked.get())) {
+            locked.release();
+            return true;
         }
-        const bool still = missing ? !named_now : named_now && ::fstat(fd, &opened) == 0 && same_file(opened, named);
-        if (still && hold(locked)) return true;
-        ::close(locked);
     }
     errno = EBUSY;
     return false;
@@ -112,7 +104,7 @@ void set_lock_wait_ms(int ms) { lock_wait_ms = ms; }
 void unlock_file()
 {
     if (held.fd < 0) return;
-    files_detail::close_quietly(held.fd);
+    close_quietly(held.fd);
     held = HeldLock{};
 }
 

@@ -1,8 +1,6 @@
 // Replacing a file whole: a new file renamed over it, or, in a folder that
 // may not be written, the file rewritten in place under its lock.
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
@@ -27,24 +25,6 @@ bool disk_full_injected()
     return true;
 }
 
-bool follow_links(const std::string& name, std::string& target)
-{
-    target = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
-        if (n < 0) return errno == EINVAL || errno == ENOENT; // no link (or nothing) there: the file itself
-        if (static_cast<size_t>(n) == sizeof link) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        const std::string to(link, static_cast<size_t>(n));
-        target = to[0] == '/' ? to : folder_of(target) + "/" + to;
-    }
-    errno = ELOOP;
-    return false;
-}
-
 } // namespace files_detail
 
 using namespace files_detail;
@@ -54,13 +34,17 @@ namespace {
 enum class Outcome { done, failed, folder_refused };
 
 // With the effective user's rights (a program may run with a group of its
-// own for a shared score file).
-bool may(const std::string& path, int what) { return ::faccessat(AT_FDCWD, path.c_str(), what, AT_EACCESS) == 0; }
+// own for a shared score file). name: in the folder of place; "." for the
+// folder itself.
+bool may(const Place& place, const char* name, int what)
+{
+    return ::faccessat(place.folder.get(), name, what, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
 
-bool folder_writable(const std::string& folder)
+bool folder_writable(const Place& place)
 {
     struct stat st;
-    return ::stat(folder.c_str(), &st) == 0 && !marked_readonly(st) && may(folder, W_OK | X_OK);
+    return ::fstatat(place.folder.get(), ".", &st, 0) == 0 && !marked_readonly(st) && may(place, ".", W_OK | X_OK);
 }
 
 // The permissions a file made now gets (0666 less the umask). The umask can
@@ -90,42 +74,35 @@ bool write_all(int fd, const uint8_t* data, size_t size, bool disk_full)
 
 // A folder's entries synced, so that a rename in it survives a crash. Some
 // file systems cannot sync a folder; the rename has happened all the same.
-void sync_folder(const std::string& folder)
+void sync_folder(const Place& place)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
+    const Fd folder = open_folder(place);
+    if (folder) (void)::fsync(folder.get());
 }
 
-// The new contents in a file of a unique name beside target, synced and
+// The new contents in a file of a unique name beside place's, synced and
 // renamed over it. old: the file there now, whose permissions (and, where
 // this user may give them, owner and group) the new one takes, so that a
 // file shared by several players stays theirs.
-Outcome replace_by_rename(const std::string& target, const struct stat* old, const uint8_t* data, size_t size,
-                          bool disk_full)
+Outcome replace_by_rename(const Place& place, const struct stat* old, const uint8_t* data, size_t size, bool disk_full)
 {
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno == EACCES || errno == EPERM ? Outcome::folder_refused : Outcome::failed;
+    TempFile temp;
+    if (!make_temp(place, temp)) return errno == EACCES || errno == EPERM ? Outcome::folder_refused : Outcome::failed;
+    const int fd = temp.fd.get();
     if (old != nullptr) {
         if (::fchown(fd, old->st_uid, old->st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0) {
             // this user's own group, then
         }
     }
-    bool ok = ::fchmod(fd, old != nullptr ? old->st_mode & 0777 : new_file_mode()) == 0;
-    ok = ok && write_all(fd, data, size, disk_full) && ::fsync(fd) == 0;
-    if (ok) {
-        ok = ::close(fd) == 0;
-    } else {
-        close_quietly(fd);
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
-        sync_folder(folder_of(target));
+    const int folder = place.folder.get();
+    const bool ok = ::fchmod(fd, old != nullptr ? old->st_mode & 0777 : new_file_mode()) == 0 &&
+                    write_all(fd, data, size, disk_full) && ::fsync(fd) == 0;
+    if (ok && ::renameat(folder, temp.name.c_str(), folder, place.name.c_str()) == 0) {
+        sync_folder(place);
         return Outcome::done;
     }
     const int error = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(folder, temp.name.c_str(), 0);
     errno = error;
     // A folder with the sticky bit lets this user make files but not
     // rename over another user's.
@@ -146,24 +123,19 @@ bool reserve(int fd, size_t size, bool disk_full)
 }
 
 // The new contents over the old in the file itself, under its lock (the one
-// lock_file holds, or one taken here).
-bool rewrite_in_place(const std::string& target, const struct stat& st, const uint8_t* data, size_t size,
-                      bool disk_full)
+// lock_file holds, or one taken here). st: the file as it was looked at,
+// which the one written must be.
+bool rewrite_in_place(const Place& place, const struct stat& st, const uint8_t* data, size_t size, bool disk_full)
 {
     int fd = held_lock_for(st);
-    const bool own = fd < 0;
-    if (own) {
-        fd = open_regular(target.c_str(), O_RDWR);
-        if (fd < 0) return false;
-        if (!lock_fd(fd)) {
-            close_quietly(fd);
-            return false;
-        }
+    Fd own;
+    if (fd < 0) {
+        own = Fd(open_regular(place, O_RDWR, &st));
+        if (!own || !lock_fd(own.get())) return false;
+        fd = own.get();
     }
-    const bool ok = reserve(fd, size, disk_full) && write_all(fd, data, size, false) && ::fdatasync(fd) == 0 &&
-                    ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
-    if (own) close_quietly(fd);
-    return ok;
+    return reserve(fd, size, disk_full) && write_all(fd, data, size, false) && ::fdatasync(fd) == 0 &&
+           ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
 }
 
 } // namespace
@@ -176,30 +148,30 @@ bool replace_file(const char* name, const void* data, size_t size)
     }
     const bool disk_full = disk_full_injected();
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    std::string target;
-    if (!follow_links(name, target)) return false;
+    Place place;
+    if (!find_place(name, place)) return false;
 
     struct stat st;
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) return false;
     if (exists && !S_ISREG(st.st_mode)) {
         errno = not_regular_error(st);
         return false;
     }
-    if (exists && (marked_readonly(st) || !may(target, W_OK))) {
+    if (exists && (marked_readonly(st) || !may(place, place.name.c_str(), W_OK))) {
         errno = EACCES;
         return false;
     }
 
-    if (folder_writable(folder_of(target))) {
-        const Outcome outcome = replace_by_rename(target, exists ? &st : nullptr, bytes, size, disk_full);
+    if (folder_writable(place)) {
+        const Outcome outcome = replace_by_rename(place, exists ? &st : nullptr, bytes, size, disk_full);
         if (outcome != Outcome::folder_refused) return outcome == Outcome::done;
     }
     if (!exists) {
         errno = EACCES;
         return false;
     }
-    return rewrite_in_place(target, st, bytes, size, disk_full);
+    return rewrite_in_place(place, st, bytes, size, disk_full);
 }
 
 void fail_next_writes(int n) { files_detail::writes_to_fail = n; }

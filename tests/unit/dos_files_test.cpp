@@ -1,12 +1,14 @@
 // The DOS runtime's files: only regular files are opened, never waiting on
-// the way; reads are bounded; a replace follows links, keeps the file's
-// permissions, rewrites a file in place in a folder that may not be written,
-// and leaves the old contents whole when the disk is full.
+// the way; reads are bounded; a replace follows links (only this user's and
+// root's), keeps the file's permissions, rewrites a file in place in a
+// folder that may not be written, and leaves the old contents whole when
+// the disk is full.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,6 +48,40 @@ std::vector<std::string> entries(const fs::path& dir)
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+constexpr uid_t ROOT = 0, DAEMON = 1, NOBODY = 65534;
+
+// fs.protected_symlinks: the values it can be set to here (none but the
+// one it has where /proc/sys may not be written), and setting it.
+const char* const PROTECTED_SYMLINKS = "/proc/sys/fs/protected_symlinks";
+
+int protected_symlinks()
+{
+    std::ifstream in(PROTECTED_SYMLINKS);
+    int v = -1;
+    in >> v;
+    return v;
+}
+
+bool set_protected_symlinks(int v)
+{
+    {
+        std::ofstream out(PROTECTED_SYMLINKS);
+        out << v;
+    }
+    return protected_symlinks() == v;
+}
+
+std::vector<int> settable_protected_symlinks()
+{
+    const int was = protected_symlinks();
+    std::vector<int> values;
+    for (int v : {0, 1})
+        if (set_protected_symlinks(v)) values.push_back(v);
+    set_protected_symlinks(was);
+    if (values.empty()) values.push_back(was);
+    return values;
 }
 
 class DosFiles : public ::testing::Test {
@@ -142,6 +178,77 @@ TEST_F(DosFiles, ALinkIsFollowedAndStays)
     fs::create_symlink("a", dir / "b");
     EXPECT_FALSE(replace(dir / "a", "x"));
     EXPECT_EQ(errno, ELOOP);
+}
+
+TEST_F(DosFiles, OnlyTheLinksOfThisUserAndOfRootAreFollowed)
+{
+    // A link under a file's name in a shared folder, to a file writable by
+    // all (so that only the rule can stop a write): who made the link and
+    // who runs the program decide, in a sticky folder or not, whatever the
+    // kernel's fs.protected_symlinks says.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: links of other users cannot be made otherwise";
+    struct Case {
+        const char* what;
+        uid_t runner, link_owner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link, run by root", ROOT, NOBODY, false},
+        {"root's own link, run by root", ROOT, ROOT, true},
+        {"another user's link, run by nobody", NOBODY, DAEMON, false},
+        {"root's link, run by nobody", NOBODY, ROOT, true},
+        {"nobody's own link, run by nobody", NOBODY, NOBODY, true},
+    };
+    const int was = protected_symlinks();
+    for (const int ps : settable_protected_symlinks()) {
+        for (const mode_t folder_mode : {01777, 0777}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (folder_mode == 01777 ? ", sticky" : ", not sticky") +
+                             ", protected_symlinks " + std::to_string(ps));
+                const fs::path base = qlxtest::make_temp_dir("links");
+                fs::permissions(base, static_cast<fs::perms>(0755));
+                fs::create_directory(base / "victims");
+                write(base / "victims" / "victim", "victim's");
+                fs::permissions(base / "victims" / "victim", static_cast<fs::perms>(0666));
+                const fs::path shared = base / "shared";
+                fs::create_directory(shared);
+                ASSERT_EQ(::chmod(shared.c_str(), folder_mode), 0);
+                // Under a file's name, and under a folder's on the way.
+                fs::create_symlink(base / "victims" / "victim", shared / "high.dat");
+                fs::create_symlink(base / "victims", shared / "sub");
+                for (const char* l : {"high.dat", "sub"})
+                    ASSERT_EQ(::lchown((shared / l).c_str(), c.link_owner, c.link_owner), 0);
+
+                ASSERT_TRUE(set_protected_symlinks(ps) || ps == was);
+                const std::optional<std::string> said = qlxtest::run_in_child(
+                    [&] {
+                        if (c.runner != ROOT && (::setgid(c.runner) != 0 || ::setuid(c.runner) != 0))
+                            return std::string("cannot become ") + std::to_string(c.runner);
+                        const std::string high = (shared / "high.dat").string();
+                        std::vector<uint8_t> bytes;
+                        std::string s = dos::read_file(high.c_str(), 100, bytes) ? "read" : "not read";
+                        std::FILE* f = dos::open_read(high.c_str());
+                        s += f ? ", opened" : ", not opened";
+                        if (f) std::fclose(f);
+                        s += dos::lock_file(high.c_str()) ? ", locked" : ", not locked";
+                        dos::unlock_file();
+                        s += replace(high, "new") ? ", written" : ", refused: " + std::string(std::strerror(errno));
+                        s += replace(shared / "sub" / "victim", "new") ? ", through the folder" : ", nor there";
+                        return s;
+                    },
+                    5000);
+                set_protected_symlinks(was);
+                ASSERT_TRUE(said.has_value());
+                EXPECT_EQ(*said, c.followed
+                                     ? "read, opened, locked, written, through the folder"
+                                     : "not read, not opened, not locked, refused: Permission denied, nor there");
+                EXPECT_EQ(qlxtest::read_file(base / "victims" / "victim"), c.followed ? "new" : "victim's");
+                EXPECT_TRUE(fs::is_symlink(shared / "high.dat")) << "the link stays";
+                EXPECT_EQ(entries(shared), (std::vector<std::string>{"high.dat", "sub"}));
+                fs::remove_all(base);
+            }
+        }
+    }
 }
 
 TEST_F(DosFiles, AReplacedFileKeepsItsPermissions)

@@ -259,6 +259,13 @@ TEST_F(HighScreen, ASharedTableIsSavedAndOneThatCannotBeSaysSo)
          },
          true},
         {"marked read-only", [](const fs::path& d) { fs::permissions(d / "high.dat", fs::perms::owner_read); }, false},
+        {"a link another user put there",
+         [](const fs::path& d) {
+             fs::rename(d / "high.dat", shared);
+             fs::create_symlink(shared, d / "high.dat");
+             ASSERT_EQ(lchown((d / "high.dat").c_str(), 65534, 65534), 0);
+         },
+         false},
         {"a FIFO",
          [](const fs::path& d) {
              fs::remove(d / "high.dat");
@@ -268,6 +275,8 @@ TEST_F(HighScreen, ASharedTableIsSavedAndOneThatCannotBeSaysSo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool planted = std::string(c.what) == "a link another user put there";
+        if (planted && geteuid() != 0) continue; // only root can make a link of another user's
         headless::reset();
         shared = qlxtest::make_temp_dir("shared") / "high.dat";
         options.files.resize(2);
@@ -286,11 +295,11 @@ TEST_F(HighScreen, ASharedTableIsSavedAndOneThatCannotBeSaysSo)
         } else {
             EXPECT_EQ(b.find("JOE"), std::string::npos);
         }
-        EXPECT_EQ(link, std::string(c.what) == "a link to a shared table") << "the link stays";
-        // The table is shown with the entry either way (a FIFO is no table:
-        // JOE heads an empty one); a score not saved is said between the
-        // title and the table.
-        if (std::string(c.what) == "a FIFO")
+        EXPECT_EQ(link, std::string(c.what) == "a link to a shared table" || planted) << "the link stays";
+        // The table is shown with the entry either way (a FIFO or another
+        // user's link is no table: JOE heads an empty one); a score not
+        // saved is said between the title and the table.
+        if (std::string(c.what) == "a FIFO" || planted)
             EXPECT_EQ(count(100 + 'J' - 'A', 20, 160, 60, 200), 1600);
         else
             EXPECT_GT(count(20, 173, 380, 197, 388), 0);

@@ -1,6 +1,7 @@
 // The player's files shared: games in one folder saving their scores at the
-// same time, killed in the middle of it, and a shared folder that only its
-// files may be written in.
+// same time, killed in the middle of it, a shared folder that only its
+// files may be written in, and links that another user put in a shared
+// folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "backend/headless/headless.h"
 #include "game/qlxh.h"
+#include "platform/dos/files.h"
 #include "settings/settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/program_runner.h"
@@ -70,6 +72,13 @@ int status_of(pid_t pid)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return status;
+}
+
+void write_bytes(const fs::path& p, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
 }
 
 TEST(SharedFiles, TwoGamesSavingAtOnceBothKeepTheirScores)
@@ -156,9 +165,10 @@ TEST(SharedFiles, SavesKilledAtAnyMomentLeaveAWholeSortedTable)
 }
 
 int16_t written[3] = {0, 1, 2};
+const char* settings_file = "quillax2.cfg";
 int write_settings(int, char**)
 {
-    savesettings("quillax2.cfg", written[0], written[1], written[2]);
+    savesettings(settings_file, written[0], written[1], written[2]);
     return 0;
 }
 
@@ -206,6 +216,98 @@ TEST(SharedFiles, AFolderThatMayNotBeWrittenKeepsItsFilesWritable)
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 2);
+}
+
+TEST(SharedFiles, LinksAnotherUserPutInASharedFolderAreNeitherWrittenNorRead)
+{
+    // Under each of the files a game run writes, in a folder anyone may
+    // write, sticky or not, a link of nobody's to a file of root's: root's
+    // game does not read it as the table and does not write it, and says so
+    // as it says any failed save; the window's state is kept as it was.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: links of other users cannot be made otherwise";
+    for (const mode_t mode : {01777, 0777}) {
+        SCOPED_TRACE(mode == 01777 ? "sticky" : "not sticky");
+        const fs::path base = qlxtest::make_temp_dir("planted");
+        const std::string secret = "VICTIMROOT" + std::string(300, 'v');
+        write_bytes(base / "victim", secret);
+        fs::permissions(base / "victim", static_cast<fs::perms>(0644));
+        const fs::path shared = base / "shared";
+        fs::create_directory(shared);
+        ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
+        for (const char* name : {"high.dat", "quillax.cfg", "window.state"}) {
+            fs::create_symlink(base / "victim", shared / name);
+            ASSERT_EQ(::lchown((shared / name).c_str(), 65534, 65534), 0);
+        }
+        const std::optional<std::string> said = qlxtest::run_in_child(
+            [&] {
+                fs::current_path(shared);
+                qlx::reset_highscore_vars();
+                qlx::loadhighscorelist();
+                std::string s = qlx::names[0][0] == 0 ? "empty table" : std::string("table of ") + qlx::names[0];
+                s += qlx::savehighscoreentry("ROOT", 500, 1, 1) == 0 ? ", score not saved: " : ", score saved";
+                s += std::strerror(errno);
+                qlxtest::reset_platform();
+                headless::clear_stdout();
+                settings_file = "quillax.cfg";
+                const int code = plat::run_program(write_settings, 1, nullptr);
+                s += ", settings: " + std::to_string(code) + " " + headless::stdout_text();
+                s += dos::replace_file("window.state", "fullscreen=1\n", 13) ? "window state written"
+                                                                             : "window state kept";
+                return s;
+            },
+            5000);
+        ASSERT_TRUE(said.has_value());
+        EXPECT_EQ(*said, "empty table, score not saved: Permission denied, settings: 1 Error in write to "
+                         "quillax.cfg\nwindow state kept");
+        EXPECT_EQ(qlxtest::read_file(base / "victim"), secret);
+        for (const char* name : {"high.dat", "quillax.cfg", "window.state"}) EXPECT_TRUE(fs::is_symlink(shared / name));
+        fs::remove_all(base);
+    }
+}
+
+TEST(SharedFiles, APlayersOwnLinkToATableInAGroupFolderIsSavedThere)
+{
+    // The documented way to share a table: a folder of the group's (root's,
+    // writable by the group) and, in each player's folder, the player's own
+    // link to the table there. Run as nobody, in the group nogroup, when the
+    // tests run as root; as the user running them otherwise.
+    const fs::path base = qlxtest::make_temp_dir("group");
+    const bool as_root = ::geteuid() == 0;
+    const uid_t player = as_root ? 65534 : ::geteuid();
+    const gid_t group = as_root ? 65534 : ::getegid();
+    fs::permissions(base, static_cast<fs::perms>(0755));
+    const fs::path shared = base / "shared", own = base / "player";
+    fs::create_directory(shared);
+    fs::create_directory(own);
+    ASSERT_EQ(::chown(shared.c_str(), ::geteuid(), group), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    std::string table(190, '\0');
+    std::memcpy(&table[0], "OLD", 3);
+    table[110] = 100;
+    write_bytes(shared / "high.dat", table);
+    ASSERT_EQ(::chown((shared / "high.dat").c_str(), ::geteuid(), group), 0);
+    ASSERT_EQ(::chmod((shared / "high.dat").c_str(), 0664), 0);
+    ASSERT_EQ(::chown(own.c_str(), player, group), 0);
+    const std::optional<std::string> said = qlxtest::run_in_child(
+        [&] {
+            if (as_root && (::setgid(group) != 0 || ::setuid(player) != 0)) return std::string("cannot become nobody");
+            fs::current_path(own);
+            fs::create_symlink(shared / "high.dat", "high.dat"); // the player's own
+            qlx::reset_highscore_vars();
+            qlx::loadhighscorelist();
+            std::string s = std::string("read ") + qlx::names[0];
+            s += qlx::savehighscoreentry("NEW", 500, 1, 1) == 1 ? ", saved" : ", not saved";
+            return s;
+        },
+        5000);
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(*said, "read OLD, saved");
+    const std::vector<Entry> t = table_in(shared / "high.dat");
+    ASSERT_EQ(t.size(), 10u);
+    EXPECT_EQ(t[0].name, "NEW");
+    EXPECT_EQ(t[1].name, "OLD");
+    EXPECT_TRUE(fs::is_symlink(own / "high.dat"));
+    EXPECT_EQ(fs::status(shared / "high.dat").permissions(), static_cast<fs::perms>(0664)) << "still the group's";
 }
 
 } // namespace
