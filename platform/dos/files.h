@@ -58,7 +58,8 @@ bool read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out);
 // (unless the disk itself fails in the middle of a rewrite in place).
 // A file or folder marked read-only (write permission for nobody) is not
 // written, whoever runs the program; nor is a file this user may not write,
-// nor anything but a regular file.
+// nor anything but a regular file, nor, in place, a file with other names
+// (hard links: EMLINK), which would all change.
 bool replace_file(const char* name, const void* data, size_t size);
 
 // An exclusive lock on the file name (links followed as above), so that a

@@ -124,7 +124,10 @@ bool reserve(int fd, size_t size, bool disk_full)
 
 // The new contents over the old in the file itself, under its lock (the one
 // lock_file holds, or one taken here). st: the file as it was looked at,
-// which the one written must be.
+// which the one written must be. A file with more names than this one is
+// not rewritten: in a folder this user may not write, another name may be
+// one that someone who may write the folder gave a file of this user's
+// choosing (a hard link), and all its names would change.
 bool rewrite_in_place(const Place& place, const struct stat& st, const uint8_t* data, size_t size, bool disk_full)
 {
     int fd = held_lock_for(st);
@@ -133,6 +136,12 @@ bool rewrite_in_place(const Place& place, const struct stat& st, const uint8_t* 
         own = Fd(open_regular(place, O_RDWR, &st));
         if (!own || !lock_fd(own.get())) return false;
         fd = own.get();
+    }
+    struct stat now;
+    if (::fstat(fd, &now) != 0) return false;
+    if (now.st_nlink != 1) {
+        errno = EMLINK;
+        return false;
     }
     return reserve(fd, size, disk_full) && write_all(fd, data, size, false) && ::fdatasync(fd) == 0 &&
            ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;

@@ -1,8 +1,8 @@
 // The DOS runtime's files: only regular files are opened, never waiting on
 // the way; reads are bounded; a replace follows links (only this user's and
 // root's), keeps the file's permissions, rewrites a file in place in a
-// folder that may not be written, and leaves the old contents whole when
-// the disk is full.
+// folder that may not be written (never one with other names), and leaves
+// the old contents whole when the disk is full.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +48,12 @@ std::vector<std::string> entries(const fs::path& dir)
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+nlink_t links_to(const fs::path& p)
+{
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 ? st.st_nlink : 0;
 }
 
 constexpr uid_t ROOT = 0, DAEMON = 1, NOBODY = 65534;
@@ -247,6 +253,30 @@ TEST_F(DosFiles, OnlyTheLinksOfThisUserAndOfRootAreFollowed)
                 EXPECT_EQ(entries(shared), (std::vector<std::string>{"high.dat", "sub"}));
                 fs::remove_all(base);
             }
+        }
+    }
+}
+
+TEST_F(DosFiles, AHardLinkIsNeverWrittenThrough)
+{
+    // Another name of a file elsewhere put under high.dat. Replaced by a
+    // new file, the name is simply given to that; in a folder that may not
+    // be written, where the file would be rewritten in place, it is refused.
+    fs::create_directory(dir / "elsewhere");
+    for (bool in_place : {false, true}) {
+        SCOPED_TRACE(in_place ? "in a folder that may not be written" : "replaced by a new file");
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove(dir / "high.dat");
+        write(dir / "elsewhere" / "victim", "victim's");
+        fs::create_hard_link(dir / "elsewhere" / "victim", dir / "high.dat");
+        if (in_place) fs::permissions(dir, static_cast<fs::perms>(0555));
+        errno = 0;
+        EXPECT_EQ(replace(dir / "high.dat", "new"), !in_place);
+        EXPECT_EQ(qlxtest::read_file(dir / "elsewhere" / "victim"), "victim's");
+        EXPECT_EQ(qlxtest::read_file(dir / "high.dat"), in_place ? "victim's" : "new");
+        EXPECT_EQ(links_to(dir / "elsewhere" / "victim"), in_place ? 2u : 1u);
+        if (in_place) {
+            EXPECT_EQ(errno, EMLINK);
         }
     }
 }
