@@ -36,10 +36,12 @@ bool read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out);
 // symbolic link (as above) is followed: the file it names is replaced, in
 // its own folder, and the link stays.
 //
-// Normally the bytes go to a new file of a unique name beside it, with the
-// old file's permissions, are synced to disk, that file is renamed over the
-// old one and the folder is synced: the file holds either its old contents
-// or the new ones, never a part.
+// Normally the bytes go to a new file of a unique name beside it
+// ("high.dat.new-Q7xk2P"), with the old file's permissions, are synced to disk,
+// that file is renamed over the old one and the folder is synced: the file
+// holds either its old contents or the new ones, never a part. The new
+// file is locked while it lives; such files that writers killed in the
+// middle left beside it (nobody holds their lock) are removed first.
 //
 // In a folder this program may not write (a score file shared in a folder
 // of its own), a file it may write is rewritten in place instead, under an

@@ -77,6 +77,11 @@ int open_regular(const Place& place, int flags, const struct stat* expected = nu
 // EBUSY when the wait was in vain.
 bool lock_fd(int fd);
 
+// The exclusive lock of fd if nobody holds it, without waiting: 1 taken,
+// 0 held elsewhere, -1 when that cannot be told (a file system without
+// locks).
+int try_lock(int fd);
+
 // The file the lock of lock_file is held on, when it is st's file (or
 // folder): its descriptor. -1 otherwise.
 int held_lock_for(const struct stat& st);
@@ -91,12 +96,21 @@ int not_regular_error(const struct stat& st);
 // Whether an injected full disk stops this write (fail_next_writes).
 bool disk_full_injected();
 
-// A new file of a unique name beside place's ("high.dat.Q7xk2P"), for
-// this user alone until it is given its permissions.
+// A new file beside place's ("high.dat.new-Q7xk2P"), for this user alone until
+// it is given its permissions, and locked for as long as it lives, so that
+// a file of such a name that nobody holds is one its writer left when it
+// died.
 struct TempFile {
     Fd fd;
     std::string name;
 };
 bool make_temp(const Place& place, TempFile& temp);
+
+// Removes, from the folder of place, the temporary files of place's file
+// that their writers left when they died: a regular file named as
+// make_temp names them whose lock nobody holds. A live writer's holds its
+// lock; on a file system without locks nothing can be told and nothing is
+// removed.
+void remove_dead_temps(const Place& place);
 
 } // namespace dos::files_detail

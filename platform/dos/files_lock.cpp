@@ -37,20 +37,32 @@ bool hold(int fd)
     return true;
 }
 
+// No locks on this file system (EBADF: NFS, for a folder opened only for
+// reading).
+bool no_locks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == EBADF; }
+
 } // namespace
 
 namespace files_detail {
+
+int try_lock(int fd)
+{
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 1;
+        if (errno == EINTR) continue;
+        return errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
 
 bool lock_fd(int fd)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(lock_wait_ms);
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        // No locks on this file system (EBADF: NFS, for a folder opened
-        // only for reading): the file is written all the same.
-        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        const int got = try_lock(fd);
+        if (got == 1) return true;
+        // Without locks the file is written all the same.
+        if (got < 0) return no_locks(errno);
         if (Clock::now() >= give_up) {
             errno = EBUSY;
             return false;

@@ -83,9 +83,11 @@ void sync_folder(const Place& place)
 // The new contents in a file of a unique name beside place's, synced and
 // renamed over it. old: the file there now, whose permissions (and, where
 // this user may give them, owner and group) the new one takes, so that a
-// file shared by several players stays theirs.
+// file shared by several players stays theirs. Temporary files that killed
+// writers left beside it go first.
 Outcome replace_by_rename(const Place& place, const struct stat* old, const uint8_t* data, size_t size, bool disk_full)
 {
+    remove_dead_temps(place);
     TempFile temp;
     if (!make_temp(place, temp)) return errno == EACCES || errno == EPERM ? Outcome::folder_refused : Outcome::failed;
     const int fd = temp.fd.get();
@@ -97,6 +99,7 @@ Outcome replace_by_rename(const Place& place, const struct stat* old, const uint
     const int folder = place.folder.get();
     const bool ok = ::fchmod(fd, old != nullptr ? old->st_mode & 0777 : new_file_mode()) == 0 &&
                     write_all(fd, data, size, disk_full) && ::fsync(fd) == 0;
+    // Renamed while still locked: until then it is a live writer's.
     if (ok && ::renameat(folder, temp.name.c_str(), folder, place.name.c_str()) == 0) {
         sync_folder(place);
         return Outcome::done;

@@ -1,7 +1,7 @@
 // The player's files shared: games in one folder saving their scores at the
-// same time, killed in the middle of it, a shared folder that only its
-// files may be written in, and links that another user put in a shared
-// folder.
+// same time, killed in the middle of it (and what they leave behind), a
+// shared folder that only its files may be written in, and links that
+// another user put in a shared folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +74,18 @@ int status_of(pid_t pid)
     return status;
 }
 
+// The files in dir beside name, by another name that begins with it (a
+// replace's new files, "high.dat.new-Xy12Ab").
+int temps_of(const fs::path& dir, const std::string& name)
+{
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string f = e.path().filename().string();
+        n += f.size() > name.size() && f.compare(0, name.size() + 1, name + ".") == 0;
+    }
+    return n;
+}
+
 void write_bytes(const fs::path& p, const std::string& bytes)
 {
     std::FILE* f = std::fopen(p.c_str(), "wb");
@@ -128,7 +140,7 @@ TEST(SharedFiles, EightGamesSavingAtOnceKeepExactlyTheTenBest)
     for (int i = 0; i < 10; ++i) EXPECT_EQ(t[i].score, 8000000u + 8 * (39 - i)) << i;
 }
 
-TEST(SharedFiles, SavesKilledAtAnyMomentLeaveAWholeSortedTable)
+TEST(SharedFiles, SavesKilledAtAnyMomentLeaveAWholeTableAndTheNextSaveNoStrayFile)
 {
     // Two games saving without pause, killed at random moments; meanwhile
     // and after each kill the table is read as a third game would.
@@ -162,6 +174,43 @@ TEST(SharedFiles, SavesKilledAtAnyMomentLeaveAWholeSortedTable)
     }
     EXPECT_EQ(bad, 0) << "of " << reads << " reads; the first " << first_bad;
     EXPECT_GT(reads, 0);
+    // What the killed savers left beside the table goes with the next save;
+    // the player's own copies stay.
+    const int left = temps_of(dir, "high.dat");
+    for (const char* own : {"high.dat.backup", "high.dat.Q7xk2P"}) write_bytes(dir / own, "mine");
+    EXPECT_EQ(status_of(start_saver(dir, "NEXT", 4000000000u, 1)), 0);
+    EXPECT_EQ(temps_of(dir, "high.dat"), 2) << left << " were left by the killed savers";
+    EXPECT_EQ(qlxtest::read_file(dir / "high.dat.backup"), "mine");
+    EXPECT_EQ(table_in(dir / "high.dat").size(), 10u);
+}
+
+TEST(SharedFiles, ReplacesOfOneFileAtOnceNeverTakeEachOthersNewFile)
+{
+    // Programs that replace one file without its lock (window.state, the
+    // settings), at the same time: each one's new file is its own until it
+    // is renamed, though each replace clears away what dead writers left.
+    const fs::path dir = qlxtest::make_temp_dir("replaces");
+    std::vector<pid_t> writers;
+    int failed_pipe[2];
+    ASSERT_EQ(::pipe(failed_pipe), 0);
+    for (int w = 0; w < 4; ++w) {
+        writers.push_back(qlxtest::start_child([&, w] {
+            const std::string text = "fullscreen=" + std::to_string(w % 2) + "\n";
+            const std::string path = (dir / "window.state").string();
+            for (int k = 0; k < 150; ++k) {
+                if (!dos::replace_file(path.c_str(), text.data(), text.size())) {
+                    (void)!::write(failed_pipe[1], "x", 1);
+                    ::_exit(1);
+                }
+            }
+        }));
+    }
+    ::close(failed_pipe[1]);
+    for (pid_t w : writers) EXPECT_EQ(status_of(w), 0);
+    char c;
+    EXPECT_EQ(::read(failed_pipe[0], &c, 1), 0) << "a replace failed";
+    ::close(failed_pipe[0]);
+    EXPECT_EQ(temps_of(dir, "window.state"), 0);
 }
 
 int16_t written[3] = {0, 1, 2};
