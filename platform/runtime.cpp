@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/dos/dos.h"
+#include "platform/end_signal.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
 #include "platform/timing.h"
@@ -33,7 +34,7 @@ void hold_text_screen(int& code)
     dos::flush_typeahead(); // keys typed before the text was there do not count
     const uint64_t end = b.now_us() + TEXT_HOLD_US;
     try {
-        while (!dos::kbhit() && b.now_us() < end) wait_ms(TEXT_HOLD_STEP_MS);
+        while (!dos::kbhit() && b.now_us() < end && end_signal() == 0) wait_ms(TEXT_HOLD_STEP_MS);
     } catch (const ProgramExit& e) {
         code = e.code;
     }
@@ -81,16 +82,24 @@ void at_program_end(std::function<void()> fn)
 int run_program(ProgramMain main_fn, int argc, char** argv)
 {
     keep_text = false; // asked for by this run only
+    catch_end_signals();
     int code = 0;
     try {
         code = main_fn(argc, argv);
     } catch (const ProgramExit& e) {
         code = e.code;
     } catch (...) {
+        program_ending();
         end_program(nullptr);
+        release_end_signals();
         throw;
     }
+    program_ending();
     end_program(&code);
+    // Asked to end, also while it was ending by itself: the caller (the
+    // driving script) learns that the run was stopped.
+    if (end_signal() != 0) code = 128 + end_signal();
+    release_end_signals();
     return code;
 }
 

@@ -13,7 +13,9 @@ struct ProgramExit {
 
 using ProgramMain = int (*)(int argc, char** argv);
 
-// Runs main_fn to its end and returns its exit code.
+// Runs main_fn to its end and returns its exit code. A termination signal
+// (SIGTERM, SIGHUP, SIGINT) ends it at its next poll or wait, torn down as
+// always, with exit code 128 + the signal's number (platform/end_signal.h).
 int run_program(ProgramMain main_fn, int argc, char** argv);
 
 // Called once when the running program ends, however it ends (registered by

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/end_signal.h"
 #include "platform/gfx/gfx.h"
 
 namespace plat {
@@ -106,6 +107,7 @@ void note_screen(uint64_t now)
 
 bool take_input(uint64_t now)
 {
+    end_if_asked();
     if (!backend().take_events()) return false;
     st().input_since_clock = true;
     note_activity(now);

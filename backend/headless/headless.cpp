@@ -13,6 +13,7 @@
 #include "backend/headless/png.h"
 #include "platform/backend.h"
 #include "platform/dos/keyboard.h"
+#include "platform/end_signal.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pckeys.h"
 #include "platform/timing.h"
@@ -225,6 +226,7 @@ public:
     bool sleep_until(uint64_t until_us, bool terminal) override
     {
         State& s = st();
+        if (plat::end_asked()) return true; // as the real sleep, which a termination signal ends
         if (!s.script.empty() && s.script.front().at_us <= s.now_us) return true;
         uint64_t t = until_us;
         bool input = false;

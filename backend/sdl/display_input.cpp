@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/end_signal.h"
+
 #ifdef QLX_HAVE_X11
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -58,17 +60,21 @@ bool DisplayInput::pending() const
 bool DisplayInput::wait(uint64_t us, bool terminal) const
 {
     if (us == 0) return false;
+    // A termination signal ends any sleep: the program ends at once.
+    if (plat::end_asked()) return true;
     if (fd_ >= 0 && pending()) return true;
     if (fd_ < 0 && window_ && !terminal) {
         // SDL's wait leaves the event it saw in its queue.
         const uint64_t slice = us < UNWATCHED_SLICE_US ? us : UNWATCHED_SLICE_US;
         return SDL_WaitEventTimeout(nullptr, static_cast<int>((slice + 999) / 1000)) == 1;
     }
-    struct pollfd fds[2];
+    struct pollfd fds[3];
     nfds_t n = 0;
     if (fd_ >= 0) fds[n++] = {fd_, POLLIN, 0};
     if (terminal) fds[n++] = {STDIN_FILENO, POLLIN, 0};
     const uint64_t cap = n == 0 || (fd_ < 0 && window_) ? UNWATCHED_SLICE_US : LONGEST_SLEEP_US;
+    const int ended = plat::end_signal_fd();
+    if (ended >= 0) fds[n++] = {ended, POLLIN, 0};
     const timespec ts = to_timespec(us < cap ? us : cap);
     if (n == 0) {
         timespec left = ts;
@@ -76,7 +82,7 @@ bool DisplayInput::wait(uint64_t us, bool terminal) const
         return false;
     }
     // An interruption ends the wait early, which is harmless.
-    return ::ppoll(fds, n, &ts, nullptr) > 0;
+    return ::ppoll(fds, n, &ts, nullptr) > 0 || plat::end_asked();
 }
 
 } // namespace sdlb

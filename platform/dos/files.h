@@ -69,9 +69,11 @@ bool replace_file(const char* name, const void* data, size_t size);
 // no other program's replace in between (two games saving their scores in
 // one folder). While the file is missing its folder is locked instead, so
 // that only one program makes it. Another program that holds the lock is waited
-// for, at most LOCK_WAIT_MS. Until unlock_file, replace_file of that file
+// for, at most LOCK_WAIT_MS, and not at all once a termination signal has
+// asked this program to end. Until unlock_file, replace_file of that file
 // writes under this lock. One file at a time. False, with errno telling why
-// (EBUSY: held elsewhere all that time), when the lock cannot be had.
+// (EBUSY: held elsewhere all that time; EINTR: asked to end), when the lock
+// cannot be had.
 constexpr int LOCK_WAIT_MS = 5000;
 bool lock_file(const char* name);
 // Gives the lock up; errno is kept.

@@ -74,7 +74,8 @@ int open_regular(const Place& place, int flags, const struct stat* expected = nu
 
 // Takes the exclusive lock of fd, waiting at most LOCK_WAIT_MS for whoever
 // holds it. A file system without locks counts as locked. False with errno
-// EBUSY when the wait was in vain.
+// EBUSY when the wait was in vain, EINTR when the program was asked to end
+// meanwhile (a termination signal).
 bool lock_fd(int fd);
 
 // The exclusive lock of fd if nobody holds it, without waiting: 1 taken,

@@ -11,6 +11,7 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/files_detail.h"
+#include "platform/end_signal.h"
 
 namespace dos {
 
@@ -63,6 +64,10 @@ bool lock_fd(int fd)
         if (got == 1) return true;
         // Without locks the file is written all the same.
         if (got < 0) return no_locks(errno);
+        if (plat::end_signal() != 0) {
+            errno = EINTR;
+            return false;
+        }
         if (Clock::now() >= give_up) {
             errno = EBUSY;
             return false;
