@@ -39,9 +39,10 @@ public:
     virtual uint64_t now_us() = 0;
     virtual int64_t calendar_us() = 0;
 
-    // What one poll of a program costs on this backend's clock: nothing on
-    // a real clock; on a virtual one a small step, so that busy loops move on.
-    virtual void poll_cost() {}
+    // What one poll of a program (a clock read or a key query) costs on this
+    // backend's clock: nothing on a real clock; on a virtual one a small
+    // step, so that busy loops move on.
+    virtual void poll_cost(bool /*clock_read*/) {}
     // Hands the window events that have come to the keyboard hardware
     // stand-in and the window (closing the window ends the program with
     // exit code 0). True when any came.

@@ -49,6 +49,7 @@ struct State {
     uint64_t hashed_version = ~uint64_t{0}; // the screen version that hashed to hashed
     uint64_t hashed = 0;
     PresentHook on_present;
+    PollHook on_poll;
     std::string out;
     bool echo = false;
     plat::TextOutput text{false, true, true};
@@ -216,10 +217,12 @@ public:
     uint64_t now_us() override { return st().now_us; }
     int64_t calendar_us() override { return st().epoch_ms * 1000 + static_cast<int64_t>(st().now_us); }
 
-    void poll_cost() override
+    void poll_cost(bool clock_read) override
     {
-        ++st().polls;
-        advance_to(st().now_us + st().step_us);
+        State& s = st();
+        ++s.polls;
+        if (s.on_poll) advance_to(s.now_us + s.on_poll(clock_read));
+        advance_to(s.now_us + s.step_us);
     }
     bool take_events() override { return deliver_due(); }
 
@@ -378,6 +381,7 @@ void set_frame_digests(bool on) { st().digests = on; }
 uint64_t frame_digest() { return st().digest; }
 uint64_t screen_hash() { return hash_screen(); }
 void on_present(PresentHook hook) { st().on_present = std::move(hook); }
+void on_poll(PollHook hook) { st().on_poll = std::move(hook); }
 const std::string& stdout_text() { return st().out; }
 void clear_stdout() { st().out.clear(); }
 void set_echo_stdout(bool echo) { st().echo = echo; }

@@ -44,6 +44,12 @@ void set_poll_step_us(uint64_t us); // default 20
 uint64_t now_us();
 uint64_t now_ms();
 uint64_t polls(); // how many polls (clock reads, key queries) the program made
+// Called at every poll, with whether it is a clock read, before the poll
+// costs its step: the microseconds it gives pass first, as if the
+// program's thread were held up there (pre-empted, a page fault). An empty
+// hook removes it; reset() does too.
+using PollHook = std::function<uint64_t(bool clock_read)>;
+void on_poll(PollHook hook);
 
 // ---- Keys at virtual times (ms since reset) --------------------------------
 // pckey as in plat::KeyEvent (set-1 make code, 0x100 | code for E0h keys,
