@@ -50,7 +50,7 @@ void idle_until(const timeb* from, int ms)
         plat::idle_until(plat::NO_DEADLINE);
         return;
     }
-    plat::idle_until(static_cast<int64_t>(from->time) * 1000 + from->millitm + ms);
+    plat::idle_until(static_cast<int64_t>(from->time) * 1000 + from->millitm + ms, ms);
 }
 
 // The C standard's portable generator: a seed gives the same numbers on

@@ -90,17 +90,17 @@ TEST(RepeatRun, AGameReplayedAfterAnotherIsTheSameRun)
     if (!fs::exists(fs::path(QLX_DATA_DIR) / "LET3D.DAT")) GTEST_SKIP() << "no generated data";
     // Both games get far enough to leave much behind them: words, a new
     // level and its pattern, wild letters, the help screen, a new high score.
-    const Played first = play(200);
+    const Played first = play(202);
     ASSERT_EQ(first.exit_code, 3) << first.out;
     EXPECT_GE(first.level, 1);
     EXPECT_GE(first.events, 1);
     EXPECT_TRUE(first.files.count("temp.swp")) << "the help screen was never opened";
 
-    const Played other = play(373);
+    const Played other = play(204);
     EXPECT_GE(other.level, 1);
     EXPECT_NE(other.frames, first.frames);
 
-    const Played again = play(200);
+    const Played again = play(202);
     EXPECT_EQ(again.exit_code, first.exit_code);
     EXPECT_EQ(again.out, first.out);
     EXPECT_EQ(again.score, first.score);

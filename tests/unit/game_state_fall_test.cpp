@@ -3,6 +3,9 @@
 // interval by level, and the bomb that only Down and the sideways sinking move.
 #include "game_state_board.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "game/fall.h"
 #include "game/landing.h"
 #include "platform/pckeys.h"
@@ -164,6 +167,54 @@ TEST_F(Board, FallIntervalByLevel)
         ASSERT_EQ(move_loop('A'), LANDED);
         const double per_pixel_ms = (headless::now_us() - start) / 1000.0 / 360;
         EXPECT_NEAR(per_pixel_ms, fall_interval(playerlevel) + 1000.0 / 60, (fall_interval(playerlevel) + 16.67) / 100);
+        pit[4][9] = 0;
+        blkput(SET, 200, 400, crusherbackground2);
+    }
+}
+
+// The thread held up for a few milliseconds between the loop's clock read
+// and its key queries (pre-empted, a page fault), at every pass or at some:
+// the letter goes on falling at its rate, never stopping for more than a
+// step, and what the hold-ups cost is made up by the waits after them.
+TEST_F(Board, AThreadHeldUpBetweenItsClockReadAndItsKeysStillFallsAtItsRate)
+{
+    struct Case {
+        int level;
+        uint64_t gap_us;
+        int every; // clock reads
+    } const cases[] = {{0, 3000, 1}, {0, 5000, 7}, {3, 2500, 1}, {9, 3000, 16}, {9, 2000, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", " << c.gap_us << " us every " << c.every);
+        restart_keys();
+        headless::set_time_limit_ms(120'000);
+        int reads = 0;
+        bool after_read = false;
+        headless::on_poll([&](bool clock_read) -> uint64_t {
+            if (clock_read) {
+                after_read = ++reads % c.every == 0;
+                return 0;
+            }
+            const bool held = after_read;
+            after_read = false;
+            return held ? c.gap_us : 0;
+        });
+        std::vector<uint64_t> shown;
+        headless::on_present([&](const gfx::Screen&) { shown.push_back(headless::now_us()); });
+        playerlevel = static_cast<int16_t>(c.level);
+        board::put_piece_at(5, 40);
+        board::draw_piece('A');
+        const uint64_t start = headless::now_us();
+        int how = 0;
+        EXPECT_NO_THROW(how = move_loop('A'));
+        headless::on_poll(nullptr);
+        headless::on_present(nullptr);
+        EXPECT_EQ(how, LANDED);
+        const double step_ms = fall_interval(playerlevel) + 1000.0 / 60;
+        const double per_pixel_ms = (headless::now_us() - start) / 1000.0 / 360;
+        EXPECT_NEAR(per_pixel_ms, step_ms, step_ms / 100);
+        uint64_t longest = 0;
+        for (size_t i = 1; i < shown.size(); ++i) longest = std::max(longest, shown[i] - shown[i - 1]);
+        EXPECT_LE(longest / 1000.0, 2 * step_ms);
         pit[4][9] = 0;
         blkput(SET, 200, 400, crusherbackground2);
     }

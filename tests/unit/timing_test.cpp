@@ -4,6 +4,7 @@
 // millisecond, a wait for a key), always waking for a key at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "backend/headless/headless.h"
@@ -110,6 +111,85 @@ TEST_F(Timing, ADeadlineIsNotKeptWhileTheLoopHasSomethingToDo)
     const uint64_t before = headless::now_ms();
     dos::ftime(&start);
     EXPECT_EQ(headless::now_ms(), before);
+}
+
+TEST_F(Timing, NoSleepOutlastsADeadlineTheProgramHasNotActedOn)
+{
+    // Held up for 5 ms between the clock read that found the deadline come
+    // and its key queries: the queries do not sleep, the loop acts at once.
+    dos::timeb start{};
+    dos::ftime(&start);
+    const uint64_t t0 = headless::now_us();
+    dos::idle_until(&start, 50);
+    dos::ftime(&start); // sleeps to the deadline
+    headless::on_poll([](bool) -> uint64_t { return 5000; });
+    for (int i = 0; i < 12; ++i) query();
+    headless::on_poll(nullptr);
+    EXPECT_LT(headless::now_us(), t0 + 50'000 + 12 * 5020 + 100);
+
+    // Before the deadline came, a loop of key queries alone (a help screen
+    // opened from the loop) sleeps no further than the deadline; after it,
+    // once it has asked for keys alone a while, until its key.
+    dos::ftime(&start);
+    const uint64_t t1 = headless::now_us();
+    dos::idle_until(&start, 50);
+    drwfillbox(SET, 1, 0, 0, 9, 9);
+    headless::key_press(SPACE, t1 / 1000 + 2000);
+    const uint64_t polls = headless::polls();
+    std::vector<uint64_t> woke;
+    while (!dos::kbhit()) woke.push_back(headless::now_us());
+    EXPECT_EQ(headless::now_ms(), t1 / 1000 + 2000);
+    EXPECT_LT(headless::polls() - polls, 4 * plat::KEY_WAIT_POLLS);
+    const uint64_t deadline_ms = t1 / 1000 + 50;
+    EXPECT_TRUE(std::any_of(woke.begin(), woke.end(), [&](uint64_t t) { return t / 1000 == deadline_ms; }));
+    EXPECT_EQ(dos::getch(), ' ');
+}
+
+TEST_F(Timing, AStepOfTheFallScheduleMakesUpWhatItRanLate)
+{
+    // A loop that declares its deadline, then at it draws and waits for a
+    // retrace (a fall step), held up 4 ms past its deadline each time: the
+    // retrace waits take the lateness out, so the steps keep the interval
+    // plus a frame on average, and a frame less the interval at the least.
+    struct Case {
+        int interval;
+        uint64_t late_us;
+    } const cases[] = {{50, 0}, {50, 4000}, {5, 4000}, {1, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.interval << " ms, " << c.late_us << " us late");
+        dos::delay(100); // nothing carried over from the last case
+        dos::timeb start{};
+        dos::ftime(&start);
+        const uint64_t t0 = headless::now_us();
+        uint64_t shortest = UINT64_MAX;
+        for (int step = 0; step < 60; ++step) {
+            dos::idle_until(&start, c.interval);
+            dos::ftime(&start); // the deadline
+            headless::on_poll([&](bool) -> uint64_t { return c.late_us; });
+            query();
+            headless::on_poll(nullptr);
+            drwfillbox(SET, static_cast<uint8_t>(step), 0, 0, 9, 9);
+            const uint64_t called = headless::now_us();
+            sdelay(1);
+            shortest = std::min(shortest, headless::now_us() - called);
+            dos::ftime(&start);
+        }
+        const double per_step_ms = (headless::now_us() - t0) / 1000.0 / 60;
+        const double goal_ms = c.interval + 1000.0 / 60;
+        EXPECT_NEAR(per_step_ms, goal_ms, goal_ms / 200);
+        EXPECT_GE(shortest + 1000, static_cast<uint64_t>(std::max(0.0, 1e6 / 60 - c.interval * 1000)));
+    }
+
+    // A step that waited (a sideways move) makes nothing up: its retrace
+    // lasts its whole frame.
+    dos::timeb start{};
+    dos::ftime(&start);
+    dos::idle_until(&start, 50);
+    dos::delay(150);
+    dos::ftime(&start);
+    const uint64_t called = headless::now_us();
+    sdelay(1);
+    EXPECT_GE(headless::now_us() - called, 15'500u);
 }
 
 TEST_F(Timing, ALoopThatReadsTheClockWithoutADeadlineSeesEveryMillisecond)
