@@ -68,6 +68,12 @@ struct Player {
     int plays_left = 0; // further plays after this one; -1 without end
     bool playing = false;
     int tail_frames = 0; // frames the synth still rings after the end
+    // The synthesizer's chorus and reverb run only once something is sent
+    // to them in this play: a voice whose preset sends to the unit, or a
+    // channel's send controller above 0. Until then each would add only
+    // silence, at a cost.
+    bool chorus = false;
+    bool reverb = false;
 };
 Player player;
 
@@ -129,6 +135,9 @@ Synth make_synth(int rate)
         fluid_settings_setint(s.settings, "synth.threadsafe-api", 0);
         fluid_settings_setint(s.settings, "synth.lock-memory", 0);
         fluid_settings_setint(s.settings, "synth.audio-channels", 1);
+        // On for a play only once it sends to them (Player).
+        fluid_settings_setint(s.settings, "synth.chorus.active", 0);
+        fluid_settings_setint(s.settings, "synth.reverb.active", 0);
         s.synth = new_fluid_synth(s.settings);
         if (s.synth && fluid_synth_sfload(s.synth, path.c_str(), 1) != FLUID_FAILED) {
             s.rate = rate;
@@ -158,6 +167,10 @@ void ensure_synth(int rate)
         old = current;
         current = fresh;
         player.tail_frames = 0;
+        if (current.synth) {
+            fluid_synth_chorus_on(current.synth, -1, player.chorus ? 1 : 0);
+            fluid_synth_reverb_on(current.synth, -1, player.reverb ? 1 : 0);
+        }
     }
     old.destroy();
 }
@@ -183,6 +196,46 @@ void send(fluid_synth_t* s, const MidiTune& tune, const MidiEvent& e)
 
 bool starts_a_note(const MidiEvent& e) { return (e.status & 0xF0) == 0x90 && e.data2 > 0; }
 
+constexpr int kReverbSend = 91; // controllers
+constexpr int kChorusSend = 93;
+constexpr int kMaxVoices = 256; // the synthesizer's polyphony
+
+void use_chorus(fluid_synth_t* s)
+{
+    if (player.chorus) return;
+    player.chorus = true;
+    fluid_synth_chorus_on(s, -1, 1);
+}
+
+void use_reverb(fluid_synth_t* s)
+{
+    if (player.reverb) return;
+    player.reverb = true;
+    fluid_synth_reverb_on(s, -1, 1);
+}
+
+// A controller that sends to a unit turns it on.
+void note_controller(fluid_synth_t* s, const MidiEvent& e)
+{
+    if ((e.status & 0xF0) != 0xB0 || e.data2 == 0) return;
+    if (e.data1 == kChorusSend) use_chorus(s);
+    if (e.data1 == kReverbSend) use_reverb(s);
+}
+
+// After notes started: a voice whose preset sends to a unit turns it on,
+// before the voice is heard.
+void look_at_voices(fluid_synth_t* s)
+{
+    if (player.chorus && player.reverb) return;
+    static fluid_voice_t* voices[kMaxVoices];
+    fluid_synth_get_voicelist(s, voices, kMaxVoices, -1);
+    for (fluid_voice_t* v : voices) {
+        if (!v) break;
+        if (fluid_voice_gen_get(v, GEN_CHORUSSEND) > 0) use_chorus(s);
+        if (fluid_voice_gen_get(v, GEN_REVERBSEND) > 0) use_reverb(s);
+    }
+}
+
 // Sends what is due at the current position, going round at the tune's
 // end, as far as the block's budget goes. False when the budget ran out
 // with something still due: the position must wait for the next block.
@@ -190,20 +243,26 @@ bool dispatch(fluid_synth_t* s, int rate)
 {
     const MidiTune& tune = *player.tune;
     BlockWork& work = block_work;
+    const int notes_before = work.notes;
+    const auto done = [&](bool moving) {
+        if (work.notes != notes_before) look_at_voices(s);
+        return moving;
+    };
     for (;;) {
         while (player.next < tune.events.size() && tune.events[player.next].time <= player.pos) {
             const MidiEvent& e = tune.events[player.next];
             // A note takes a voice, a system exclusive may reset the whole synthesizer.
             const bool heavy = starts_a_note(e) || e.status == 0xF0;
-            if (work.events >= kEventsPerBlock || (heavy && work.notes >= kNotesPerBlock)) return false;
+            if (work.events >= kEventsPerBlock || (heavy && work.notes >= kNotesPerBlock)) return done(false);
             ++work.events;
             if (heavy) ++work.notes;
+            note_controller(s, e);
             send(s, tune, e);
             ++player.next;
         }
-        if (player.next < tune.events.size() || player.pos < tune.length) return true;
+        if (player.next < tune.events.size() || player.pos < tune.length) return done(true);
         if (player.plays_left != 0 && tune.length >= kShortestLoop) {
-            if (work.events >= kEventsPerBlock) return false;
+            if (work.events >= kEventsPerBlock) return done(false);
             ++work.events;
             if (player.plays_left > 0) --player.plays_left;
             player.pos -= tune.length;
@@ -212,7 +271,7 @@ bool dispatch(fluid_synth_t* s, int rate)
         }
         player.playing = false;
         player.tail_frames = 2 * rate;
-        return true;
+        return done(true);
     }
 }
 
@@ -319,7 +378,13 @@ void MidiCommand(int command)
     wake_output();
     ensure_synth(kit().rate);
     KitLock lock;
-    if (current.synth) fluid_synth_system_reset(current.synth);
+    if (current.synth) {
+        fluid_synth_system_reset(current.synth);
+        fluid_synth_chorus_on(current.synth, -1, 0);
+        fluid_synth_reverb_on(current.synth, -1, 0);
+    }
+    player.chorus = false;
+    player.reverb = false;
     player.tune = &m->impl->tune;
     player.next = 0;
     player.pos = 0;

@@ -2,6 +2,10 @@
 // how long a pass lasts, repeats, chains, restarts and volume.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "backend/headless/headless.h"
 #include "platform/dos/dos.h"
 #include "platform/sound/kit.h"
@@ -109,6 +113,45 @@ TEST_F(Music, MidiVolumeScalesTheMusic)
     }
     EXPECT_EQ(level[0], 0.0);
     EXPECT_NEAR(level[2] / level[1], 2.0, 0.05);
+}
+
+TEST_F(Music, AnEffectUnitATuneSendsNothingToWouldAddOnlySilence)
+{
+    NEED_SOUNDFONT();
+    std::string shipped;
+    {
+        std::ifstream f(std::string(QLX_DATA_DIR) + "/m1.mus", std::ios::binary);
+        shipped.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    if (shipped.size() < 14) GTEST_SKIP() << "no generated data";
+    // The shipped tune with one more track that sets a controller on the
+    // channel nobody plays (or on channel 0), and with its reverb sends at 0.
+    const auto with_track = [](std::string tune, int status, int controller) {
+        tune[11] = static_cast<char>(tune[11] + 1); // one more track (of a few)
+        return tune + smf_track(ev(0, {status, controller, 127}) + end_of_track(0));
+    };
+    std::string unsent = shipped;
+    for (size_t i = 0; i + 2 < unsent.size(); ++i)
+        if ((static_cast<uint8_t>(unsent[i]) & 0xF0) == 0xB0 && unsent[i + 1] == 91) unsent[i + 2] = 0;
+    // The kit runs the chorus and the reverb only once the tune sends to
+    // them. A send on a channel that plays nothing turns the unit on and
+    // must change no sample; a send from a playing channel is heard.
+    const auto render = [&](const std::string& content) {
+        sound::set_soundfont_paths(sound::standard_soundfont_paths()); // a fresh synthesizer
+        headless::clear_audio_capture();
+        midi_data = tune(content);
+        MidiCommand(v_play);
+        play_for(3000);
+        MidiCommand(v_stop);
+        return headless::audio_capture();
+    };
+    const auto as_shipped = render(shipped);
+    ASSERT_GT(Heard{as_shipped}.rms(0, as_shipped.size() / 2), 100);
+    EXPECT_TRUE(as_shipped == render(with_track(shipped, 0xBF, 93))) << "the chorus unit changed the sound";
+    EXPECT_FALSE(as_shipped == render(with_track(shipped, 0xB0, 93))) << "the chorus is not heard";
+    const auto dry = render(unsent);
+    EXPECT_TRUE(dry == render(with_track(unsent, 0xBF, 91))) << "the reverb unit changed the sound";
+    EXPECT_FALSE(dry == as_shipped) << "the reverb is not heard";
 }
 
 TEST_F(Music, WithoutASoundfontMusicIsSilentAndEffectsStillPlay)
