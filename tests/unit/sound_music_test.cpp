@@ -124,11 +124,13 @@ TEST_F(Music, AnEffectUnitATuneSendsNothingToWouldAddOnlySilence)
         shipped.assign(std::istreambuf_iterator<char>(f), {});
     }
     if (shipped.size() < 14) GTEST_SKIP() << "no generated data";
-    // The shipped tune with one more track that sets a controller on the
-    // channel nobody plays (or on channel 0), and with its reverb sends at 0.
+    // The shipped tune with one more track that sets a controller, just after
+    // the tune's own set-up, on the channel nobody plays (or on channel 3,
+    // the cello, which plays from the start), and the tune with its reverb
+    // sends at 0.
     const auto with_track = [](std::string tune, int status, int controller) {
         tune[11] = static_cast<char>(tune[11] + 1); // one more track (of a few)
-        return tune + smf_track(ev(0, {status, controller, 127}) + end_of_track(0));
+        return tune + smf_track(ev(10, {status, controller, 127}) + end_of_track(0));
     };
     std::string unsent = shipped;
     for (size_t i = 0; i + 2 < unsent.size(); ++i)
@@ -148,7 +150,7 @@ TEST_F(Music, AnEffectUnitATuneSendsNothingToWouldAddOnlySilence)
     const auto as_shipped = render(shipped);
     ASSERT_GT(Heard{as_shipped}.rms(0, as_shipped.size() / 2), 100);
     EXPECT_TRUE(as_shipped == render(with_track(shipped, 0xBF, 93))) << "the chorus unit changed the sound";
-    EXPECT_FALSE(as_shipped == render(with_track(shipped, 0xB0, 93))) << "the chorus is not heard";
+    EXPECT_FALSE(as_shipped == render(with_track(shipped, 0xB3, 93))) << "the chorus is not heard";
     const auto dry = render(unsent);
     EXPECT_TRUE(dry == render(with_track(unsent, 0xBF, 91))) << "the reverb unit changed the sound";
     EXPECT_FALSE(dry == as_shipped) << "the reverb is not heard";
