@@ -34,6 +34,7 @@
 #include "platform/backend.h"
 #include "platform/dos/dos.h"
 #include "platform/runtime.h"
+#include "platform/sound/kit.h"
 #include "platform/sound/sound.h"
 
 namespace {
@@ -197,7 +198,7 @@ int bench(int, char**)
     GoVarmint();
     plat::Backend& b = plat::backend();
     output_rate = 44100;
-    const int frames = 512; // what the kit asks for at this rate
+    const int frames = sound::detail::buffer_frames(output_rate); // what the kit asks for at this rate
     if (!b.audio_open(output_rate, frames, false, fill)) {
         std::printf("cannot open the audio output again\n");
         return 2;

@@ -20,6 +20,7 @@
 
 #include "backend/headless/headless.h"
 #include "platform/dos/dos.h"
+#include "platform/sound/kit.h"
 #include "platform/sound/sound.h"
 
 namespace {
@@ -227,7 +228,9 @@ int main(int argc, char** argv)
     if (!tune) std::printf("MIDI %s: %s\n", midi_file.c_str(), err);
     modpiece* piece = LoadMod(mod_file.c_str(), err);
     if (!piece) std::printf("MOD %s: %s\n", mod_file.c_str(), err);
-    std::printf("output %d Hz, 512-frame buffers (%.1f ms); %.0f s of audio each\n", rate, 512000.0 / rate, seconds);
+    const int frames = sound::detail::buffer_frames(rate);
+    std::printf("output %d Hz, %d-frame buffers (%.1f ms); %.0f s of audio each\n", rate, frames,
+                1000.0 * frames / rate, seconds);
     std::printf("%-34s %8.1f ms (soundfont included)\n", "loading the MIDI tune", 1000 * midi_load);
 
     report("mixer, nothing playing", mix_cost(seconds, rate), seconds);

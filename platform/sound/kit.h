@@ -49,6 +49,9 @@ bool mod_playing();
 void watch_quiet_output();
 void wake_output();
 
+// Frames per buffer of the output at a rate (device.cpp).
+int buffer_frames(int rate);
+
 // Largest block a mixer is handed at once; the callback cuts longer requests.
 constexpr int kMixBlock = 1024;
 
