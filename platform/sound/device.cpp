@@ -72,10 +72,11 @@ int nearest_rate(int rate)
 
 } // namespace
 
-// About 23 ms of sound per buffer (1024 frames at 44.1 kHz, 512 at 22.05):
-// a sound server then wakes half as often as for 12 ms buffers, about as
-// often as for other games, and an effect still starts within the 25 ms
-// that PlaySound allows (the next buffer asked for carries it).
+// At the game's rates, about 23 ms of sound per buffer (1024 frames at
+// 44.1 kHz): a sound server then wakes half as often as for 12 ms buffers,
+// about as often as for other games, and an effect still starts within the
+// 25 ms that PlaySound allows (the next buffer asked for carries it). The
+// launcher's 22.05 kHz keeps its 256 frames (12 ms).
 int buffer_frames(int rate) { return rate > 24000 ? 1024 : 256; }
 
 namespace {
