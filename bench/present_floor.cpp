@@ -3,8 +3,9 @@
 // game draws (SDL's software renderer, no GL framebuffer), sleeping to each
 // frame's time in between and taking its events. Nothing else.
 //
-// Usage: present_floor [HZ] (default 60). Runs until it is ended (SIGTERM) or
-// its window is closed.
+// Usage: present_floor [HZ [WIDTH HEIGHT]] (default 60, a 640 x 480 window;
+// the picture is scaled to the window as the game's is). Runs until it is
+// ended (SIGTERM) or its window is closed.
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -14,11 +15,13 @@
 int main(int argc, char** argv)
 {
     const double hz = argc > 1 ? std::atof(argv[1]) : 60.0;
-    if (hz <= 0) return 2;
+    const int width = argc > 3 ? std::atoi(argv[2]) : 640, height = argc > 3 ? std::atoi(argv[3]) : 480;
+    if (hz <= 0 || width <= 0 || height <= 0) return 2;
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_Window* window = SDL_CreateWindow("present floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
+    SDL_Window* window =
+        SDL_CreateWindow("present floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
     SDL_Texture* texture =
         renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 640, 480)
