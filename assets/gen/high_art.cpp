@@ -115,7 +115,9 @@ Art high_table(Fonts& f)
     }
     for (int i = 3; i < 10; ++i) {
         const int y = 280 + 20 * i;
-        type_label(c, Type::SmallBold, place[i], 160, y, GOLD, Align::Right, SHADOW, 1);
+        // On the baseline of the row's name, which the game draws in the
+        // system font at y (capitals y to y + 6).
+        type_label(c, Type::TextBold, place[i], 160, y - 5, GOLD, Align::Right, SHADOW, 1);
     }
     // The small rows sit in black columns, one per field, centred on the
     // numbers: "888" at 283 and 427, "88888888" at 333 (a ninth digit at 325).

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <vector>
 
+#include "assets/gen/faces.h"
 #include "assets/gen/theme.h"
 #include "platform/gfx/sysfont.h"
 #include "platform/gfx/textfont.h"
@@ -49,36 +52,114 @@ const Extra TEXT_EXTRAS[] = {
 };
 // clang-format on
 
-struct Font {
-    int h, baseline, space, bold;
-    // The rows of a glyph, most significant bit leftmost, or null.
-    std::vector<uint8_t> rows(char32_t ch) const
-    {
-        std::vector<uint8_t> r(size_t(h), 0);
-        if (ch < 128) {
-            const uint8_t* g = h == 8 ? gfx::system_font[ch] : gfx::text_font[ch];
-            std::copy(g, g + h, r.begin());
-        } else if (h == 16) {
-            for (const Extra& e : TEXT_EXTRAS)
-                if (e.code == ch)
-                    for (int y = 0; y < 16; ++y)
-                        for (int x = 0; x < 8; ++x)
-                            if (e.rows[y][x] == 'X') r[size_t(y)] = uint8_t(r[size_t(y)] | (0x80 >> x));
-        }
-        return r;
-    }
+// A glyph as the setter places it: its lit pixels in the box's rows, as
+// wide as its ink (a space has none).
+struct Glyph {
+    int w = 0;
+    std::vector<uint8_t> px; // w x the face's height, 1 lit
+    bool lit(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)] != 0; }
 };
 
-Font font_of(Type t)
+[[noreturn]] void missing(const char* face, char32_t ch)
 {
-    switch (t) {
-    case Type::Small: return {8, 7, 3, 0};
-    case Type::SmallBold: return {8, 7, 4, 1};
-    case Type::Text: return {16, 12, 4, 0};
-    case Type::TextBold: return {16, 12, 5, 1};
-    }
-    return {8, 7, 3, 0};
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(ch));
+    throw std::runtime_error(std::string("no glyph for ") + code + " in the " + face + " face");
 }
+
+// A face as the setter sees it: its box and its glyphs.
+class Setter {
+public:
+    explicit Setter(Type t) : drawn_(drawn_of(t))
+    {
+        if (drawn_) {
+            m_ = {drawn_->height, drawn_->cap_top, drawn_->cap_height};
+            gap_ = drawn_->gap;
+            space_ = drawn_->space;
+        } else if (t == Type::Small) {
+            m_ = {8, 0, 7};
+            space_ = 3;
+        } else {
+            m_ = {16, 2, 10};
+            space_ = 4;
+        }
+    }
+    const TypeMetrics& metrics() const { return m_; }
+    int gap() const { return gap_; }
+    int advance(const Glyph& g) const { return g.w == 0 ? space_ : g.w + gap_; }
+
+    Glyph glyph(char32_t ch) const
+    {
+        if (ch == U' ') return Glyph{};
+        return drawn_ ? drawn(ch) : kit(ch);
+    }
+
+private:
+    static const DrawnFace* drawn_of(Type t)
+    {
+        switch (t) {
+        case Type::SmallBold: return &SMALL_BOLD_FACE;
+        case Type::TextBold: return &TEXT_BOLD_FACE;
+        case Type::Display: return &DISPLAY_FACE;
+        default: return nullptr;
+        }
+    }
+
+    Glyph drawn(char32_t ch) const
+    {
+        const DrawnGlyph* art = nullptr;
+        for (size_t i = 0; i < drawn_->count && !art; ++i)
+            if (drawn_->glyphs[i].code == ch) art = &drawn_->glyphs[i];
+        if (!art) missing(drawn_->name, ch);
+        Glyph g;
+        g.w = int(std::strlen(art->rows[0]));
+        g.px.assign(size_t(g.w) * size_t(m_.height), 0);
+        for (int r = 0; r < DRAWN_ROWS && art->rows[r]; ++r)
+            for (int x = 0; x < g.w; ++x)
+                if (art->rows[r][x] == 'X') g.px[size_t(m_.cap_top + art->top + r) * size_t(g.w) + size_t(x)] = 1;
+        return g;
+    }
+
+    // A glyph of the kit's fonts, cut to the columns of its ink.
+    Glyph kit(char32_t ch) const
+    {
+        std::vector<uint8_t> rows(size_t(m_.height), 0);
+        if (ch > U' ' && ch < 127) {
+            const uint8_t* g = m_.height == 8 ? gfx::system_font[ch] : gfx::text_font[ch];
+            std::copy(g, g + m_.height, rows.begin());
+        } else if (m_.height == 16) {
+            const Extra* e = nullptr;
+            for (const Extra& x : TEXT_EXTRAS)
+                if (x.code == ch) e = &x;
+            if (!e) missing("text", ch);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 8; ++x)
+                    if (e->rows[y][x] == 'X') rows[size_t(y)] = uint8_t(rows[size_t(y)] | (0x80 >> x));
+        } else {
+            missing("small", ch);
+        }
+        uint8_t all = 0;
+        for (uint8_t r : rows) all = uint8_t(all | r);
+        int first = 8, last = -1;
+        for (int x = 0; x < 8; ++x)
+            if (all & (0x80 >> x)) {
+                first = std::min(first, x);
+                last = x;
+            }
+        if (last < first) missing(m_.height == 8 ? "small" : "text", ch);
+        Glyph g;
+        g.w = last - first + 1;
+        g.px.assign(size_t(g.w) * size_t(m_.height), 0);
+        for (int y = 0; y < m_.height; ++y)
+            for (int x = 0; x < g.w; ++x)
+                if (rows[size_t(y)] & (0x80 >> (first + x))) g.px[size_t(y) * size_t(g.w) + size_t(x)] = 1;
+        return g;
+    }
+
+    const DrawnFace* drawn_;
+    TypeMetrics m_{};
+    int gap_ = 1, space_ = 4;
+};
 
 // The code points of a UTF-8 text.
 std::vector<char32_t> code_points(const std::string& s)
@@ -95,54 +176,31 @@ std::vector<char32_t> code_points(const std::string& s)
     return out;
 }
 
-// A glyph placed in a line: its rows and the columns of its ink.
-struct Placed {
-    std::vector<uint8_t> rows;
-    int first = 0, last = -1; // ink columns, last < first when blank
-};
-
-Placed place(const Font& f, char32_t ch)
-{
-    Placed p;
-    p.rows = f.rows(ch);
-    uint8_t all = 0;
-    for (uint8_t r : p.rows) all = uint8_t(all | r);
-    for (int x = 0; x < 8; ++x)
-        if (all & (0x80 >> x)) {
-            if (p.last < p.first) p.first = x;
-            p.last = x;
-        }
-    return p;
-}
-
-int advance(const Font& f, const Placed& p) { return p.last < p.first ? f.space : p.last - p.first + 1 + f.bold + 1; }
-
 } // namespace
+
+TypeMetrics type_metrics(Type t) { return Setter(t).metrics(); }
 
 int type_width(Type t, const std::string& text)
 {
-    const Font f = font_of(t);
+    const Setter f(t);
     int w = 0;
-    for (char32_t ch : code_points(text)) w += advance(f, place(f, ch));
-    return std::max(0, w - 1); // no space after the last glyph
+    for (char32_t ch : code_points(text)) w += f.advance(f.glyph(ch));
+    return std::max(0, w - f.gap()); // no gap after the last glyph
 }
 
 Mask set_type(Type t, const std::string& text)
 {
-    const Font f = font_of(t);
-    Mask m = Mask::blank(std::max(1, type_width(t, text)), f.h);
-    m.baseline = f.baseline;
+    const Setter f(t);
+    const TypeMetrics& fm = f.metrics();
+    Mask m = Mask::blank(std::max(1, type_width(t, text)), fm.height);
+    m.baseline = fm.cap_top + fm.cap_height;
     int pen = 0;
     for (char32_t ch : code_points(text)) {
-        const Placed p = place(f, ch);
-        for (int y = 0; y < f.h; ++y)
-            for (int x = p.first; x <= p.last; ++x)
-                if (p.rows[size_t(y)] & (0x80 >> x))
-                    for (int b = 0; b <= f.bold; ++b) {
-                        const int px = pen + x - p.first + b;
-                        if (px < m.w) m.a[size_t(y) * size_t(m.w) + size_t(px)] = 1.0f;
-                    }
-        pen += advance(f, p);
+        const Glyph g = f.glyph(ch);
+        for (int y = 0; y < fm.height; ++y)
+            for (int x = 0; x < g.w; ++x)
+                if (g.lit(x, y) && pen + x < m.w) m.a[size_t(y) * size_t(m.w) + size_t(pen + x)] = 1.0f;
+        pen += f.advance(g);
     }
     return m;
 }
@@ -179,8 +237,8 @@ void type_title(Canvas& c, Type t, const std::string& text, int x, int y, Align 
     paint(c, g, gx, y - 1, rgb(60, 26, 4));
     // Two bands of gold, light over dark, split at the middle of the
     // capitals: a hard edge, as a 16-colour painter would shade it.
-    const Font f = font_of(t);
-    const float split = float(f.baseline - (f.h == 16 ? 5 : 3)) / float(f.h - 1);
+    const TypeMetrics fm = type_metrics(t);
+    const float split = float(fm.cap_top + (fm.cap_height + 1) / 2) / float(fm.height - 1);
     paint(c, m, gx + 1, y, [split](float v) { return v < split ? theme::GOLD_LIGHT : theme::GOLD; });
 }
 

@@ -1,9 +1,9 @@
 // Crisp type for the artwork: the kit's own two fonts, the 8 x 8 system
-// font and the 8 x 16 text font, each at the one size it is drawn for, set
-// proportionally (every glyph as wide as its ink, then a column of space)
-// in a regular and a bold weight (bold doubles every stem to the right).
-// A pixel is painted or not, never smoothed, so the pictures' labels are of
-// one family with the text the programs draw themselves.
+// font and the 8 x 16 text font, with their bold forms and a larger display
+// face drawn for the artwork (faces.h), each at the one size it is drawn
+// for and set proportionally (every glyph as wide as its ink, then its
+// face's gap). A pixel is painted or not, never smoothed, so the pictures'
+// labels are of one family with the text the programs draw themselves.
 #pragma once
 
 #include <string>
@@ -14,16 +14,27 @@
 namespace qgen {
 
 enum class Type {
-    Small,     // 8 x 8: capitals 7 rows high
-    SmallBold, // the same, stems two pixels wide
-    Text,      // 8 x 16: capitals 10 rows high, stems two pixels wide
-    TextBold,  // the same, stems three pixels wide
+    Small,     // 8 x 8 system font: capitals 7 rows high, stems one pixel wide
+    SmallBold, // its bold: stems two pixels wide; capitals, digits, punctuation
+    Text,      // 8 x 16 text font: capitals 10 rows high, stems two pixels wide
+    TextBold,  // its bold: stems three pixels wide
+    Display,   // buttons and headings: capitals 14 rows high, stems three wide
 };
 
-// The text as a mask of coverage 0 or 1. Its box spans the font's cell
-// rows (8 or 16) and the advance of the text; `baseline` is the row under
-// the capitals. UTF-8; besides ASCII the text font has the arrows ← → ↓ ↔,
-// the ellipsis and the multiplication sign.
+// What a face's box holds, in its rows.
+struct TypeMetrics {
+    int height;     // rows of the box
+    int cap_top;    // the row of the capitals' top
+    int cap_height; // rows of the capitals
+};
+TypeMetrics type_metrics(Type t);
+
+// The text as a mask of coverage 0 or 1. Its box spans the face's rows
+// (8, 16 or 18) and the advance of the text; `baseline` is the row under
+// the capitals. UTF-8; besides ASCII the text font and its bold have the
+// arrows ← → ↓, the text font also ↔, the ellipsis and the multiplication
+// sign. A character the face lacks is an error (std::runtime_error), so no
+// text of the artwork loses a glyph unseen.
 Mask set_type(Type t, const std::string& text);
 
 // The mask grown by r pixels across, down and diagonally, still 0 or 1: a
