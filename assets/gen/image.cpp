@@ -9,7 +9,11 @@ Col mix(Col a, Col b, float t) { return Col{a.r + (b.r - a.r) * t, a.g + (b.g - 
 
 Col scale(Col a, float k) { return Col{a.r * k, a.g * k, a.b * k}; }
 
-Canvas::Canvas(int w, int h, Col fill) : w_(w), h_(h), px_(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
+Canvas::Canvas(int w, int h, Col fill)
+    : w_(w), h_(h), px_(static_cast<size_t>(w) * static_cast<size_t>(h), fill),
+      flat_(static_cast<size_t>(w) * static_cast<size_t>(h), 0)
+{
+}
 
 Col Canvas::get(int x, int y) const
 {
@@ -20,14 +24,31 @@ Col Canvas::get(int x, int y) const
 void Canvas::set(int x, int y, Col c)
 {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
-    px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] = c;
+    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x);
+    px_[i] = c;
+    flat_[i] = 0;
 }
 
 void Canvas::blend(int x, int y, Col c, float a)
 {
     if (x < 0 || y < 0 || x >= w_ || y >= h_ || a <= 0.0f) return;
-    Col& p = px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)];
-    p = mix(p, c, std::min(a, 1.0f));
+    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x);
+    px_[i] = mix(px_[i], c, std::min(a, 1.0f));
+    flat_[i] = 0;
+}
+
+void Canvas::set_flat(int x, int y, Col c)
+{
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
+    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x);
+    px_[i] = c;
+    flat_[i] = 1;
+}
+
+bool Canvas::flat(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) return false;
+    return flat_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] != 0;
 }
 
 void Canvas::fill(int x0, int y0, int x1, int y1, Col c)
@@ -118,14 +139,24 @@ void Canvas::line(float x0, float y0, float x1, float y1, float width, Col c)
 void Canvas::paste(const Canvas& src, int x, int y)
 {
     for (int j = 0; j < src.h(); ++j)
-        for (int i = 0; i < src.w(); ++i) set(x + i, y + j, src.get(i, j));
+        for (int i = 0; i < src.w(); ++i) {
+            if (src.flat(i, j))
+                set_flat(x + i, y + j, src.get(i, j));
+            else
+                set(x + i, y + j, src.get(i, j));
+        }
 }
 
 Canvas Canvas::crop(int x, int y, int w, int h) const
 {
     Canvas out(w, h);
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) out.set(i, j, get(x + i, y + j));
+        for (int i = 0; i < w; ++i) {
+            if (flat(x + i, y + j))
+                out.set_flat(i, j, get(x + i, y + j));
+            else
+                out.set(i, j, get(x + i, y + j));
+        }
     return out;
 }
 

@@ -24,6 +24,11 @@ public:
     void set(int x, int y, Col c);
     // Blends c over the pixel with coverage a (0..1).
     void blend(int x, int y, Col c, float a);
+    // Sets a pixel that the reduction to a palette keeps out of its dither,
+    // so that it stays one flat colour (crisp type); drawing over it again
+    // makes it an ordinary pixel.
+    void set_flat(int x, int y, Col c);
+    bool flat(int x, int y) const;
 
     void fill(int x0, int y0, int x1, int y1, Col c); // corners included
     void vgradient(int x0, int y0, int x1, int y1, Col top, Col bottom);
@@ -40,6 +45,7 @@ public:
 private:
     int w_, h_;
     std::vector<Col> px_;
+    std::vector<uint8_t> flat_;
 };
 
 // Deterministic pseudo-random numbers (xorshift), for stars, noise and

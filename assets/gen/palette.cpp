@@ -187,7 +187,7 @@ std::vector<uint8_t> reduce(const Canvas& c, const Palette& p, float dither)
     for (int y = 0; y < c.h(); ++y)
         for (int x = 0; x < c.w(); ++x) {
             Col px = c.get(x, y);
-            if (dither > 0) {
+            if (dither > 0 && !c.flat(x, y)) {
                 const float d = (float(BAYER[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f;
                 px = Col{px.r + d * dither, px.g + d * dither, px.b + d * dither};
             }

@@ -47,7 +47,8 @@ private:
 
 // Reduces a canvas to the palette: every pixel to its nearest usable entry,
 // after an ordered (4 x 4 Bayer) dither of the given amplitude in 8-bit
-// steps, which smooths the display's 6-bit gradients.
+// steps, which smooths the display's 6-bit gradients. Flat pixels (crisp
+// type) are not dithered: a colour of them is one entry wherever it stands.
 std::vector<uint8_t> reduce(const Canvas& c, const Palette& p, float dither = 0.0f);
 
 // The palette scaled towards black by k (0..1), for the fade series.

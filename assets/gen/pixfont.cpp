@@ -205,6 +205,22 @@ Mask set_type(Type t, const std::string& text)
     return m;
 }
 
+void paint_type(Canvas& c, const Mask& m, int x, int y, Col colour, Align align)
+{
+    paint_type(
+        c, m, x, y, [colour](float) { return colour; }, align);
+}
+
+void paint_type(Canvas& c, const Mask& m, int x, int y, const std::function<Col(float)>& colour, Align align)
+{
+    const int x0 = align == Align::Center ? x - m.w / 2 : align == Align::Right ? x - m.w : x;
+    for (int j = 0; j < m.h; ++j) {
+        const Col col = colour(m.h > 1 ? float(j) / float(m.h - 1) : 0.0f);
+        for (int i = 0; i < m.w; ++i)
+            if (m.at(i, j) >= PAINTED) c.set_flat(x0 + i, y + j, col);
+    }
+}
+
 Mask outlined(const Mask& m, int r)
 {
     Mask g = Mask::blank(m.w + 2 * r, m.h + 2 * r);
@@ -222,8 +238,8 @@ void type_label(Canvas& c, Type t, const std::string& text, int x, int y, Col co
                 int shadow_off)
 {
     const Mask m = set_type(t, text);
-    if (shadow_off > 0) paint(c, m, x + shadow_off, y + shadow_off, shadow, align);
-    paint(c, m, x, y, colour, align);
+    if (shadow_off > 0) paint_type(c, m, x + shadow_off, y + shadow_off, shadow, align);
+    paint_type(c, m, x, y, colour, align);
 }
 
 void type_title(Canvas& c, Type t, const std::string& text, int x, int y, Align align)
@@ -233,13 +249,13 @@ void type_title(Canvas& c, Type t, const std::string& text, int x, int y, Align 
     int gx = x - 1;
     if (align == Align::Center) gx = x - m.w / 2 - 1;
     if (align == Align::Right) gx = x - m.w - 1;
-    paint(c, g, gx + 1, y, theme::SHADOW);
-    paint(c, g, gx, y - 1, rgb(60, 26, 4));
+    paint_type(c, g, gx + 1, y, theme::SHADOW);
+    paint_type(c, g, gx, y - 1, rgb(60, 26, 4));
     // Two bands of gold, light over dark, split at the middle of the
     // capitals: a hard edge, as a 16-colour painter would shade it.
     const TypeMetrics fm = type_metrics(t);
     const float split = float(fm.cap_top + (fm.cap_height + 1) / 2) / float(fm.height - 1);
-    paint(c, m, gx + 1, y, [split](float v) { return v < split ? theme::GOLD_LIGHT : theme::GOLD; });
+    paint_type(c, m, gx + 1, y, [split](float v) { return v < split ? theme::GOLD_LIGHT : theme::GOLD; });
 }
 
 } // namespace qgen

@@ -6,6 +6,7 @@
 // labels are of one family with the text the programs draw themselves.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "assets/gen/image.h"
@@ -40,6 +41,14 @@ Mask set_type(Type t, const std::string& text);
 // The mask grown by r pixels across, down and diagonally, still 0 or 1: a
 // crisp outline or shadow behind type.
 Mask outlined(const Mask& m, int r);
+
+// A mask of set type painted with its box at (x, y) (x moved for the
+// alignment), in a colour that may vary with the row inside the box: its
+// pixels are set flat, kept out of the palette's dither, so every colour of
+// the type stays one palette entry.
+void paint_type(Canvas& c, const Mask& m, int x, int y, Col colour, Align align = Align::Left);
+void paint_type(Canvas& c, const Mask& m, int x, int y, const std::function<Col(float t)>& colour,
+                Align align = Align::Left);
 
 // The type painted with its box at (x, y) (x moved for the alignment), in
 // a colour that may vary with the row inside the box, over a shadow one

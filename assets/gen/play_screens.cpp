@@ -185,10 +185,10 @@ Art help_screen(Fonts& f)
         const Mask value = set_type(Type::Text, tok.substr(1));
         const InkBox li = ink_box(letter), vi = ink_box(value);
         const int lx = x + 4 - (li.x0 + li.x1 + 1) / 2, vx = x + 13 - vi.x0;
-        paint(c, letter, lx + 1, vy + 1, SHADOW);
-        paint(c, letter, lx, vy, GOLD_LIGHT);
-        paint(c, value, vx + 1, vy + 1, SHADOW);
-        paint(c, value, vx, vy, INK);
+        paint_type(c, letter, lx + 1, vy + 1, SHADOW);
+        paint_type(c, letter, lx, vy, GOLD_LIGHT);
+        paint_type(c, value, vx + 1, vy + 1, SHADOW);
+        paint_type(c, value, vx, vy, INK);
         if (++col == 5) {
             col = 0;
             vy += 13;
