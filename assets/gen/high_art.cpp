@@ -86,12 +86,12 @@ Art high_table(Fonts& f)
 
     // Column headings over the large rows...
     auto head = [&](const std::string& s, int x, int y, Align al) {
-        type_label(c, Type::SmallBold, s, x, y + 2, GOLD_LIGHT, al, SHADOW, 1);
+        type_label(c, Type::TextBold, s, x, y, GOLD_LIGHT, al, SHADOW, 1);
     };
-    head("NAME", 20, 140, Align::Left);
-    head("LEVEL", 462, 140, Align::Center);
-    head("SCORE", 532, 140, Align::Center);
-    head("WORDS", 606, 140, Align::Center);
+    head("NAME", 20, 141, Align::Left);
+    head("LEVEL", 462, 141, Align::Center);
+    head("SCORE", 532, 141, Align::Center);
+    head("WORDS", 606, 141, Align::Center);
     // ... and over the small rows.
     head("NAME", 173, 320, Align::Left);
     head("LEVEL", 295, 320, Align::Center);

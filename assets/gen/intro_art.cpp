@@ -293,8 +293,10 @@ Canvas main_menu(Fonts& f)
         panel(c, 210, y, 426, y + 29, 2);
         c.bevel(218, y + 4, 262, y + 25, 2, rgb(255, 250, 210), rgb(120, 70, 10));
         c.vgradient(220, y + 6, 260, y + 23, GOLD_LIGHT, GOLD);
-        type_label(c, Type::TextBold, keys[i], 240, y + 6, rgb(50, 24, 0), Align::Center, SHADOW, 0);
-        type_label(c, Type::TextBold, items[i], 276, y + 6, rgb(20, 22, 48), Align::Left, rgb(230, 234, 250), 1);
+        // The key's capitals and the item's centred on the button's face
+        // (rows y + 2 to y + 27), the item's descenders inside it.
+        type_label(c, Type::TextBold, keys[i], 240, y + 8, rgb(50, 24, 0), Align::Center, SHADOW, 0);
+        type_label(c, Type::Display, items[i], 276, y + 8, rgb(20, 22, 48), Align::Left, rgb(230, 234, 250), 1);
     }
     const char* rows[] = {"QUILLAX", " WORDS ", "  FUN  "};
     tile_pile(c, f, 430, rows, 3);
@@ -312,18 +314,25 @@ Art options_panel(Fonts&)
     Canvas& c = a.canvas;
     c.vgradient(0, 0, 639, 216, rgb(26, 26, 70), rgb(14, 10, 40));
     c.bevel(33, 0, 639, 216, 2, rgb(120, 130, 200), rgb(6, 6, 24));
-    type_title(c, Type::TextBold, "OPTIONS", 48, 6);
+    type_title(c, Type::Display, "OPTIONS", 48, 7);
     const int top = 263;
     const int marker_y[8] = {313, 329, 362, 377, 410, 425, 440, 455};
     const char* text[8] = {
         "Sound effects on",   "Sound effects off",    "Music on",          "Music off", "Timed events off",
         "Timed events: slow", "Timed events: medium", "Timed events: fast"};
-    const int group_y[3] = {298, 348, 396};
-    const char* group[3] = {"SOUND EFFECTS", "MUSIC", "TIMED EVENTS (WILD LETTER, BOMB, CRUSHER)"};
+    // Each group's heading has its capitals' last row 5 rows above its
+    // first key (shadow, then 3 bare rows); what the timed events are
+    // follows the last one in the regular weight.
+    const int group_y[3] = {293, 342, 390};
+    const char* group[3] = {"SOUND EFFECTS", "MUSIC", "TIMED EVENTS"};
     for (int g = 0; g < 3; ++g)
-        type_label(c, Type::SmallBold, group[g], 48, group_y[g] - top, CYAN, Align::Left, SHADOW, 1);
+        type_label(c, Type::TextBold, group[g], 48, group_y[g] - top, CYAN, Align::Left, SHADOW, 1);
+    type_label(c, Type::Text, "(wild letter, bomb, crusher)", 48 + type_width(Type::TextBold, group[2]) + 6,
+               group_y[2] - top, CYAN, Align::Left, SHADOW, 1);
     for (int i = 0; i < 8; ++i) {
-        // The 8-pixel "o" marker occupies y .. y + 7: centre the label on it.
+        // The row's key box, the digit in it and the label have their
+        // middle on the "o" marker's (its ink in rows 2 to 6 of the 8 x 8
+        // cell the menu draws at the row's y), here y + 8.
         const int y = marker_y[i] - top - 4;
         // A groove from the marker strip to the row's key, so that the
         // marker reads as that row's.
@@ -331,8 +340,8 @@ Art options_panel(Fonts&)
         c.fill(33, y + 9, 47, y + 9, rgb(70, 76, 130));
         c.bevel(48, y, 64, y + 15, 1, rgb(255, 250, 210), rgb(120, 70, 10));
         c.fill(49, y + 1, 63, y + 14, GOLD);
-        type_label(c, Type::TextBold, std::to_string(i + 1), 57, y - 1, rgb(50, 24, 0), Align::Center, SHADOW, 0);
-        type_label(c, Type::Text, text[i], 72, y - 1, INK, Align::Left, SHADOW, 1);
+        type_label(c, Type::TextBold, std::to_string(i + 1), 57, y + 1, rgb(50, 24, 0), Align::Center, SHADOW, 0);
+        type_label(c, Type::Text, text[i], 72, y + 1, INK, Align::Left, SHADOW, 1);
     }
     // The hint, in a box on the right.
     c.fill(372, 146, 628, 205, rgb(4, 4, 16));
@@ -341,7 +350,7 @@ Art options_panel(Fonts&)
                rgb(230, 234, 250), 1);
     type_label(c, Type::Text, "Press a number to choose", 496, 171, rgb(20, 22, 48), Align::Center, rgb(230, 234, 250),
                1);
-    type_title(c, Type::TextBold, "Make it yours", 496, 60, Align::Center);
+    type_title(c, Type::Display, "Make it yours", 496, 60, Align::Center);
     return a;
 }
 

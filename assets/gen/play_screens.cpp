@@ -13,9 +13,10 @@ using namespace theme;
 
 namespace {
 
+// A label of the status panel; y is the top row of its capitals.
 void small_label(Canvas& c, const std::string& s, int x, int y, Align a = Align::Center)
 {
-    type_label(c, Type::SmallBold, s, x, y, GOLD_LIGHT, a, SHADOW, 1);
+    type_label(c, Type::TextBold, s, x, y - type_metrics(Type::TextBold).cap_top, GOLD_LIGHT, a, SHADOW, 1);
 }
 
 // The drop zone: a strong dark red with hazard stripes, and a bright red
@@ -61,7 +62,7 @@ Art play_screen(Fonts& f)
     panel(c, L, 6, R, 473, 3);
     logo(c, f, 30, "Quillax", MID, 8);
 
-    small_label(c, "NEXT", 540, 66);
+    small_label(c, "NEXT", 540, 64);
     well(c, 518, 78, 561, 121, 2);
     a.black.push_back({518, 78, 561, 121});
 
@@ -78,17 +79,17 @@ Art play_screen(Fonts& f)
     // y. The word chart's six lines take 475 to 586 and 238 to 305, their
     // letters and digits 475 to 578; the wells' thin rims leave room for the
     // label between the score and the chart.
-    small_label(c, "SCORE", 532, 186);
+    small_label(c, "SCORE", 532, 184);
     well(c, 492, 198, 571, 217, 1);
     a.black.push_back({492, 198, 571, 217});
 
     // Centred over the chart, with its shadow, between the score's rim
     // (218) and the chart's (235): four bare rows above and below.
-    type_label(c, Type::SmallBold, "LAST WORDS", 527, 223, INK, Align::Center, SHADOW, 1);
+    type_label(c, Type::SmallBold, "LAST WORDS", 527, 223, GOLD_LIGHT, Align::Center, SHADOW, 1);
     well(c, 468, 236, 586, 307, 1);
     a.black.push_back({468, 236, 586, 307});
 
-    small_label(c, "WORDS", 532, 336);
+    small_label(c, "WORDS", 532, 334);
     well(c, 492, 348, 571, 367, 1);
     a.black.push_back({492, 348, 571, 367});
 
@@ -103,7 +104,7 @@ Art play_screen(Fonts& f)
         type_label(c, Type::Text, keys[i][1], x + 30, y - 1, INK, Align::Left, SHADOW, 1);
     }
 
-    small_label(c, "LEVEL", 532, 436);
+    small_label(c, "LEVEL", 532, 434);
     well(c, 492, 448, 571, 467, 1);
     a.black.push_back({492, 448, 571, 467});
 
@@ -111,7 +112,7 @@ Art play_screen(Fonts& f)
     // to 228, rows 450 to 465.
     well(c, 202, 448, 231, 467, 1);
     a.black.push_back({202, 448, 231, 467});
-    small_label(c, "NEXT EVENT", 195, 454, Align::Right);
+    small_label(c, "NEXT EVENT", 195, 452, Align::Right);
     type_label(c, Type::Text, "seconds", 238, 450, INK, Align::Left, SHADOW, 1);
     return a;
 }
@@ -128,7 +129,7 @@ Art help_screen(Fonts& f)
         c.fill(x0 + 3, y0 + 3, x1 + 3, y1 + 3, rgb(4, 4, 16));
         c.vgradient(x0, y0, x1, y1, rgb(28, 32, 78), rgb(20, 18, 56));
         c.bevel(x0, y0, x1, y1, 2, rgb(120, 130, 200), rgb(8, 8, 30));
-        type_title(c, Type::TextBold, title, x0 + 10, y0 + 4);
+        type_title(c, Type::Display, title, x0 + 10, y0 + 4);
     };
     auto line = [&](int x, int y, const std::string& key, const std::string& text, int keyw) {
         if (!key.empty()) type_label(c, Type::TextBold, key, x, y, GOLD_LIGHT, Align::Left, SHADOW, 1);
@@ -212,7 +213,7 @@ Art help_screen(Fonts& f)
     type_label(c, Type::Text, "The game ends when a letter comes to rest in the top two rows.", 320, 435,
                rgb(255, 150, 130), Align::Center, SHADOW, 1);
 
-    type_title(c, Type::TextBold, "Press Enter to return", 320, 459, Align::Center);
+    type_title(c, Type::Display, "Press Enter to return", 320, 459, Align::Center);
     return a;
 }
 

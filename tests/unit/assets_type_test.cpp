@@ -1,6 +1,7 @@
 // The crisp type of the artwork: each face has the sizes it is drawn for,
-// every pixel of it is painted or not, and a character a face lacks stops
-// the generator instead of vanishing.
+// every pixel of it is painted or not, a character a face lacks stops the
+// generator instead of vanishing, and in the shipped pictures every label
+// keeps one palette colour for its letters and one for its shadow.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "assets/gen/faces.h"
 #include "assets/gen/pixfont.h"
+#include "tests/unit/assets_files.h"
 
 namespace {
 
@@ -144,6 +146,63 @@ TEST(AssetsType, ACharacterAFaceLacksStopsTheGeneratorAndNamesIt)
     }
     EXPECT_NO_THROW(qgen::set_type(Type::Text, "C \xE2\x86\x94 U, 3 \xC3\x97 3 \xE2\x80\xA6"));
     EXPECT_EQ(qgen::type_width(Type::Display, "A B"), 11 + 2 + 5 + 11);
+}
+
+// A label of a shipped picture: its text, face and place as the artwork
+// sets it (the box's top-left corner), and whether it has a shadow one
+// pixel down and right.
+struct Label {
+    const char* picture;
+    Type type;
+    const char* text;
+    int x, y;
+    bool shadow;
+};
+
+TEST(AssetsType, EveryLabelIsOneColourForItsLettersAndOneForItsShadow)
+{
+    const auto centred = [](Type t, const char* s, int x) { return x - qgen::type_width(t, s) / 2; };
+    const Label labels[] = {
+        {"main.pic", Type::Display, "Play", 276, 118, true},
+        {"main.pic", Type::Display, "Options", 276, 155, true},
+        {"main.pic", Type::Display, "High scores", 276, 192, true},
+        {"main.pic", Type::Display, "Quit", 276, 229, true},
+        {"main.pic", Type::TextBold, "Esc", centred(Type::TextBold, "Esc", 240), 229, false},
+        {"options.pic", Type::TextBold, "SOUND EFFECTS", 48, 30, true},
+        {"options.pic", Type::Text, "Sound effects on", 72, 47, true},
+        {"playscr.pic", Type::TextBold, "SCORE", centred(Type::TextBold, "SCORE", 532), 182, true},
+        {"playscr.pic", Type::SmallBold, "LAST WORDS", centred(Type::SmallBold, "LAST WORDS", 527), 223, true},
+        {"qlxblunk.pic", Type::TextBold, "10th", 160 - qgen::type_width(Type::TextBold, "10th"), 455, true},
+    };
+    for (const Label& l : labels) {
+        SCOPED_TRACE(std::string(l.picture) + ": " + l.text);
+        const auto pic = assets::picture(l.picture);
+        const qgen::Mask m = qgen::set_type(l.type, l.text);
+        auto lit = [&](int x, int y) { return m.at(x - l.x, y - l.y) == 1.0f; };
+        auto shade = [&](int x, int y) { return l.shadow && !lit(x, y) && lit(x - 1, y - 1); };
+        std::set<int> letters, shadows;
+        int letter_pixels = 0, lit_pixels = 0;
+        for (int y = l.y; y <= l.y + m.h; ++y)
+            for (int x = l.x; x <= l.x + m.w; ++x) {
+                if (lit(x, y)) {
+                    letters.insert(assets::index_at(pic, x, y));
+                    ++lit_pixels;
+                }
+                if (shade(x, y)) shadows.insert(assets::index_at(pic, x, y));
+            }
+        ASSERT_EQ(letters.size(), 1u) << "the letters in several shades";
+        if (l.shadow) {
+            EXPECT_EQ(shadows.size(), 1u) << "the shadow in several shades";
+        }
+        // Nothing round the letters in their colour: the label is where it
+        // is set, and no smoothed pixel continues it.
+        const qgen::InkBox box = qgen::ink_box(m, l.x, l.y);
+        for (int y = box.y0 - 2; y <= box.y1 + 2; ++y)
+            for (int x = box.x0 - 2; x <= box.x1 + 2; ++x) {
+                letter_pixels += assets::index_at(pic, x, y) == *letters.begin();
+            }
+        EXPECT_EQ(letter_pixels, lit_pixels);
+    }
 }
 
 } // namespace
