@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "assets/gen/sha256.h"
 #include "platform/gfx/pcx.h"
 
 namespace qgen {
@@ -63,13 +64,13 @@ void Output::file(const std::string& name, const std::vector<uint8_t>& bytes) co
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!f) throw std::runtime_error("cannot write " + path.string());
-    written_.insert(name);
+    written_[name] = Written{bytes.size(), sha256_hex(bytes)};
 }
 
 void Output::manifest() const
 {
     std::string list;
-    for (const std::string& name : written_) list += name + "\n";
+    for (const auto& [name, w] : written_) list += name + " " + std::to_string(w.size) + " " + w.sha256 + "\n";
     const auto path = data_ / MANIFEST_NAME;
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << list;

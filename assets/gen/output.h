@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,14 +42,19 @@ public:
     // RGBA pixels, and hicolor/scalable/apps/<name>.svg.
     void icon_png(const std::string& name, int px, const std::vector<uint8_t>& rgba) const;
     void icon_svg(const std::string& name, const std::string& svg) const;
-    // The list of every data file written so far, one name a line in
-    // sorted order, as the data folder's MANIFEST: what a complete data
+    // The list of every data file written so far, as the data folder's
+    // MANIFEST: one line a file in sorted order, "NAME SIZE SHA256" (the
+    // size in bytes, the digest in lower-case hex), what a whole data
     // folder holds, for the driving script to check before a run.
     void manifest() const;
 
 private:
+    struct Written {
+        size_t size;
+        std::string sha256;
+    };
     std::filesystem::path data_, previews_, icons_;
-    mutable std::set<std::string> written_;
+    mutable std::map<std::string, Written> written_;
 };
 
 // The data folder's list of its files.

@@ -10,6 +10,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/../support/check.sh"
 
+# The data folder's MANIFEST as the generator writes it: NAME SIZE SHA256.
+manifest() {
+    (cd "$work/root/data" && for f in $(ls | grep -v '^MANIFEST$'); do
+        echo "$f $(wc -c < "$f" | tr -d ' ') $(sha256sum < "$f" | cut -d ' ' -f 1)"
+    done) > "$work/root/data/MANIFEST"
+}
+
 # A build tree: bin/ with the script and stand-ins, data/ beside it.
 setup() {
     rm -rf "$work/root" "$work/home"
@@ -18,7 +25,8 @@ setup() {
     printf '0 0 1\r\n' > "$work/root/data/quillax.cfg"
     printf 'shipped' > "$work/root/data/high.dat"
     printf 'pic' > "$work/root/data/main.pic"
-    printf 'quillax.cfg\nhigh.dat\nmain.pic\n' > "$work/root/data/MANIFEST"
+    head -c 308234 /dev/zero > "$work/root/data/playscr.pic"
+    manifest
     for p in QLXINTRO QLXPLAY QLXCRED; do
         cat > "$work/root/bin/$p" <<STUB
 #!/bin/sh
@@ -140,26 +148,62 @@ printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
 QLX_WINDOW=fullscreen run_opts > /dev/null
 check "no option: no QLX_WINDOW" "QLXINTRO QLX_WINDOW=unset" "$(head -n 1 "$work/env")"
 
-# ---- The data folder holds every file of its manifest ----
+# ---- The data folder holds every file of its manifest, whole ----
+datadir() { (cd "$work/root/data" && pwd -P); }
+setup
+truncate -s 1000 "$work/root/data/playscr.pic"
+check "cut file: exit code" 1 "$(run_opts)"
+check "cut file: named with its size" "quillax: the game data in $(datadir) is damaged: playscr.pic (1000 bytes, 308,234 expected)" "$(cat "$work/err")"
+check "cut file: nothing ran" "" "$(cat "$work/log")"
+check "cut file: no player folder made" "no" "$([ -e "$player" ] && echo yes || echo no)"
+
+# Missing, changed in place, unreadable, a FIFO: each named, in the
+# manifest's order; nothing waits on the FIFO.
 setup
 rm "$work/root/data/main.pic"
+printf 'SHIPPED' > "$work/root/data/high.dat"
+rm "$work/root/data/quillax.cfg" && mkfifo "$work/root/data/quillax.cfg"
 printf 'x' > "$work/root/data/high.dat.unlisted"
-chmod 000 "$work/root/data/quillax.cfg"
-if [ -r "$work/root/data/quillax.cfg" ]; then # root reads it all the same
-    expected_missing="main.pic"
-else
-    expected_missing="quillax.cfg main.pic"
-fi
-check "missing data: exit code" 1 "$(run_opts)"
-check "missing data: named" "quillax: the game data in $(cd "$work/root/data" && pwd -P) is incomplete; missing: $expected_missing" "$(cat "$work/err")"
-check "missing data: nothing ran" "" "$(cat "$work/log")"
-check "missing data: no player folder made" "no" "$([ -e "$player" ] && echo yes || echo no)"
-chmod 644 "$work/root/data/quillax.cfg"
+check "damaged data: exit code" 1 "$(run_opts)"
+check "damaged data: named" "quillax: the game data in $(datadir) is damaged: high.dat (its contents differ), main.pic (missing), quillax.cfg (cannot be read)" "$(cat "$work/err")"
+
+# A player's own copy in the player folder stands for a damaged shipped file.
 setup
-rm "$work/root/data/MANIFEST"
-check "no manifest: exit code" 1 "$(run_opts)"
-check "no manifest: said" "yes" "$(grep -q 'MANIFEST' "$work/err" && echo yes || echo no)"
-check "no manifest: nothing ran" "" "$(cat "$work/log")"
+mkdir -p "$player" && printf 'my own' > "$player/main.pic"
+printf 'damaged' > "$work/root/data/main.pic"
+printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
+check "the player's own copy: exit code" 0 "$(run_opts)"
+check "the player's own copy: kept" "my own" "$(cat "$player/main.pic")"
+rm -f "$player/main.pic" && ln -s "$work/root/data/main.pic" "$player/main.pic"
+check "a link is no copy of the player's" 1 "$(run_opts)"
+
+# Many damaged files: ten named, and how many more.
+setup
+for i in 01 02 03 04 05 06 07 08 09 10 11 12; do printf '%s' "$i" > "$work/root/data/f$i.dat"; done
+manifest
+rm "$work/root/data"/f*.dat
+run_opts > /dev/null
+check "many damaged files: ten named, the rest counted" "f10.dat (missing) and 2 more" "$(sed 's/.*, //' "$work/err")"
+
+# The manifest itself: missing, empty, not a list (binary garbage with
+# terminal escapes, a path, a line of its own making), unreadable. Its bytes
+# never reach the output.
+for case in missing empty garbage path spaces unreadable; do
+    setup
+    m=$work/root/data/MANIFEST
+    case $case in
+        missing) rm "$m"; said="is missing" ;;
+        empty) : > "$m"; said="is empty" ;;
+        garbage) printf '\033]0;title\007\033[2J\377\376 x\n' > "$m"; said="is not a list of files" ;;
+        path) printf '../data/main.pic 3 %064d\n' 0 > "$m"; said="is not a list of files" ;;
+        spaces) sed -i 's/ /  /' "$m"; said="is not a list of files" ;;
+        unreadable) chmod 000 "$m"; said="cannot be read"
+            [ -r "$m" ] && continue ;; # root reads it all the same
+    esac
+    check "manifest $case: exit code" 1 "$(run_opts)"
+    check "manifest $case: said" "quillax: the game data in $(datadir) is damaged: its list of files (MANIFEST) $said" "$(cat "$work/err")"
+    check "manifest $case: nothing ran" "" "$(cat "$work/log")"
+done
 
 # ---- HOME and XDG_DATA_HOME ----
 setup

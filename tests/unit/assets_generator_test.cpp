@@ -2,6 +2,8 @@
 // manifest, and the icons.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "assets/gen/sha256.h"
 
 namespace {
 
@@ -31,6 +35,19 @@ int run_generator(const fs::path& out)
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What sha256sum prints for every file of dir: "DIGEST  NAME" lines.
+std::string sha256sum_of(const fs::path& dir)
+{
+    const std::string cmd = "cd '" + dir.string() + "' && sha256sum -- *";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {};
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    return "\n" + out;
 }
 
 // Every file under dir by its path inside it.
@@ -61,11 +78,18 @@ TEST(AssetsGenerator, TwoRunsGiveIdenticalFiles)
         ASSERT_NE(it, b.end()) << name;
         EXPECT_TRUE(bytes == it->second) << name << " differs between runs";
     }
-    // The manifest names every other file of the data folder, one a line.
+    // The manifest names every other file of the data folder, one a line
+    // with its size and the digest sha256sum gives for it.
     ASSERT_TRUE(a.count("MANIFEST"));
+    const std::string digests = sha256sum_of(base / "a" / "data");
     std::string listed(a.at("MANIFEST").begin(), a.at("MANIFEST").end()), expected;
-    for (const auto& [name, bytes] : a)
-        if (name != "MANIFEST") expected += name + "\n";
+    for (const auto& [name, bytes] : a) {
+        if (name == "MANIFEST") continue;
+        const size_t at = digests.find("  " + name + "\n");
+        ASSERT_NE(at, std::string::npos) << name << " has no digest";
+        ASSERT_GE(at, 64u);
+        expected += name + " " + std::to_string(bytes.size()) + " " + digests.substr(at - 64, 64) + "\n";
+    }
     EXPECT_EQ(listed, expected);
     const auto ia = contents(base / "a" / "icons"), ib = contents(base / "b" / "icons");
     EXPECT_EQ(ia.size(), 8u) << "seven PNG sizes and the SVG";
@@ -77,6 +101,27 @@ TEST(AssetsGenerator, TwoRunsGiveIdenticalFiles)
         EXPECT_TRUE(built == bytes) << name << " in the build's data folder differs";
     }
     fs::remove_all(base);
+}
+
+// The manifest's digests: the standard test messages, which end on either
+// side of a block's last room for the length.
+TEST(AssetsManifest, Sha256OfTheStandardMessages)
+{
+    const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    const struct {
+        std::vector<uint8_t> message;
+        const char* digest;
+    } cases[] = {
+        {{}, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {bytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {bytes("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmn"
+               "opqrstnopqrstu"),
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {std::vector<uint8_t>(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qgen::sha256_hex(c.message), c.digest) << c.message.size() << " bytes";
 }
 
 } // namespace
