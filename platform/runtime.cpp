@@ -70,6 +70,18 @@ void end_program(int* code)
     finish();
 }
 
+// With its text screens in the window (a desktop launch), a program shows
+// its window from its first moment: its text screen, black until it writes,
+// stands through whatever it does before it draws (loading, the sound
+// set-up, the text-mode waits), so the run never leaves the player without
+// a window for longer than the switch between two programs, and the keys
+// typed meanwhile come to the game. On a terminal the window comes up, as
+// before, with the first graphics mode.
+void show_window_at_start()
+{
+    if (gfx::text_in_window() && gfx::show_text_window()) present_at_once();
+}
+
 } // namespace
 
 void keep_text_screen() { keep_text = true; }
@@ -85,6 +97,7 @@ int run_program(ProgramMain main_fn, int argc, char** argv)
     catch_end_signals();
     int code = 0;
     try {
+        show_window_at_start();
         code = main_fn(argc, argv);
     } catch (const ProgramExit& e) {
         code = e.code;

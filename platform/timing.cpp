@@ -379,6 +379,11 @@ void idle_until(int64_t wall_ms, int64_t interval_ms)
     s.step_open = true;
 }
 
+void present_at_once()
+{
+    if (backend().window_shown()) present_now(backend().now_us());
+}
+
 void at_idle(IdleTask task)
 {
     if (task) tasks().push_back(std::move(task));

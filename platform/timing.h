@@ -97,6 +97,9 @@ void wait_input();         // a key wait's pause: until input or a present comes
 // its step counts from; NO_DEADLINE: keys only.
 void idle_until(int64_t wall_ms, int64_t interval_ms = 0);
 constexpr int64_t NO_DEADLINE = INT64_MAX;
+// Shows the screen now, whatever the cadence: the first picture of a window
+// that has just come up, before the program's first wait.
+void present_at_once();
 
 // Work for the programs' thread while it has nothing to do (closing an
 // output that plays nothing, say). Each task is run before a wait or an

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "backend/headless/headless.h"
 #include "platform/dos/dos.h"
+#include "platform/gfx/gfx.h"
 #include "platform/pckeys.h"
 #include "platform/runtime.h"
 #include "tests/support/program_runner.h"
@@ -63,17 +65,60 @@ TEST(TextHold, WithoutAKeyThirtySecondsAndNothingForAWindowNeverShown)
     qlxtest::run_main(writes_then_ends);
     EXPECT_GE(headless::now_ms(), 500u + 30'000u); // from the program's end
     EXPECT_LT(headless::now_ms(), 500u + 30'050u);
+}
 
-    // Text mode was to be in the window, but the program wrote nothing and
-    // so never brought the window up: nothing to keep.
-    headless::reset();
-    headless::set_text_output(DESKTOP);
-    qlxtest::run_main([](int, char**) {
-        plat::keep_text_screen();
-        return 0;
-    });
-    EXPECT_FALSE(headless::window_shown());
-    EXPECT_LT(headless::now_ms(), 50u);
+// From the desktop the window is there before the program does anything,
+// showing its text screen (black); on a terminal, or with no display, it is
+// not, and the program runs as before.
+struct AtStart {
+    bool shown = false;
+    uint64_t presents = 0;
+    std::vector<bool> black; // of each screen presented, whether it was the empty text screen
+};
+AtStart at_start;
+int looks_at_its_start(int, char**)
+{
+    at_start.shown = headless::window_shown();
+    at_start.presents = headless::presents();
+    dos::delay(100);
+    return 0;
+}
+
+TEST(WindowAtStart, FromTheDesktopTheWindowShowsTheTextScreenBeforeTheProgramStarts)
+{
+    const struct {
+        const char* what;
+        plat::TextOutput output;
+        bool display;
+        bool shown;
+    } cases[] = {
+        {"from the desktop", DESKTOP, true, true},
+        {"on a terminal", TERMINAL, true, false},
+        {"from the desktop with no display", DESKTOP, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::reset();
+        headless::set_text_output(c.output);
+        headless::set_display_available(c.display);
+        at_start = {};
+        headless::on_present([](const gfx::Screen& s) {
+            // Black but for the cursor: an underline of one character cell.
+            int lit = 0;
+            for (const auto& row : s.pixels)
+                for (uint8_t px : row) lit += s.palette[px].r + s.palette[px].g + s.palette[px].b != 0;
+            at_start.black.push_back(lit <= 2 * 8);
+        });
+        qlxtest::RunResult r = qlxtest::run_main(looks_at_its_start);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(at_start.shown, c.shown);
+        EXPECT_EQ(at_start.presents, c.shown ? 1u : 0u) << "shown at once, not at the first wait";
+        if (c.shown) {
+            ASSERT_FALSE(at_start.black.empty());
+            EXPECT_TRUE(at_start.black.front()) << "the empty text screen: nothing written yet";
+        }
+        EXPECT_EQ(headless::now_ms(), 100u) << "nothing waits longer for it";
+    }
 }
 
 TEST(TextHold, AProgramThatFailsIsNotHeld)
