@@ -1,7 +1,7 @@
 #!/bin/sh
-# The programs (game/, launcher/, credits/, settings/) include nothing of
-# the system but the C and C++ standard libraries: no POSIX, system I/O or
-# SDL header. Everything else they use comes through the kits' headers,
+# The programs (game/, launcher/, credits/, message/, settings/) include
+# nothing of the system but the C and C++ standard libraries: no POSIX,
+# system I/O or SDL header. Everything else they use comes through the kits' headers,
 # which the build already limits them to; this check covers what the build
 # cannot see, a system header found on the compiler's default path.
 top=${1:?usage: check_includes.sh SOURCE_DIR}
@@ -21,7 +21,7 @@ assert.h ctype.h errno.h fenv.h float.h inttypes.h limits.h locale.h math.h setj
 stdarg.h stddef.h stdint.h stdio.h stdlib.h string.h time.h uchar.h wchar.h wctype.h'
 
 status=0
-for file in $(find game launcher credits settings -name '*.cpp' -o -name '*.h' | sort); do
+for file in $(find game launcher credits message settings -name '*.cpp' -o -name '*.h' | sort); do
     # <header>: a standard one.
     for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
         case " $(echo $standard) " in
@@ -33,7 +33,7 @@ for file in $(find game launcher credits settings -name '*.cpp' -o -name '*.h' |
     for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
         case "$header" in
         ../* | */../*) echo "$file: includes \"$header\" by a relative path"; status=1 ;;
-        game/* | launcher/* | credits/* | settings/* | platform/*) ;;
+        game/* | launcher/* | credits/* | message/* | settings/* | platform/*) ;;
         *) echo "$file: includes \"$header\", which is no header of the programs' layers"; status=1 ;;
         esac
     done
