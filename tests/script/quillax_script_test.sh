@@ -36,13 +36,23 @@ echo "$p QLX_WINDOW=\${QLX_WINDOW-unset}" >> "$work/env"
 code=\$(head -n 1 "$work/codes.$p")
 sed -i 1d "$work/codes.$p"
 [ "$p" = QLXINTRO ] && [ "\$code" = 15 ] && echo swp > temp2.swp
+# "wait": runs until a signal ends it, its process id in pid.$p.
+[ "\$code" = wait ] && echo \$\$ > "$work/pid.$p" && exec sleep 60
 exit \$code
 STUB
         chmod +x "$work/root/bin/$p"
         : > "$work/codes.$p"
     done
+    # The message program: what it was to show, and where.
+    cat > "$work/root/bin/QLXMSG" <<STUB
+#!/bin/sh
+printf '%s|%s\n' "\$1" "\$(pwd -P)" >> "$work/msg"
+STUB
+    chmod +x "$work/root/bin/QLXMSG"
+    rm -f "$work"/pid.*
     : > "$work/log"
     : > "$work/env"
+    : > "$work/msg"
 }
 
 run() {
@@ -110,7 +120,7 @@ run_opts() {
 }
 for opt in --help -h; do
     setup
-    check "$opt: exit code" 0 "$(run_opts "$opt" --bogus)"
+    check "$opt: exit code" 0 "$(run_opts --window "$opt" --no-intro)"
     check "$opt: the usage on standard output" "Usage: quillax [OPTION]..." "$(head -n 1 "$work/out")"
     check "$opt: every option in the usage" "5" "$(grep -c -e --fullscreen -e --window -e --no-intro -e --help -e --version "$work/out")"
     check "$opt: nothing ran" "" "$(cat "$work/log")"
@@ -119,14 +129,25 @@ setup
 check "--version: exit code" 0 "$(run_opts --version)"
 check "--version: the version" "quillax " "$(cut -c 1-8 "$work/out")"
 check "--version: nothing ran" "" "$(cat "$work/log")"
-for bad in --bogus -x play --fullscreen=1; do
+# A usage error is one whatever the order; "--" ends the options, and the
+# script takes no argument after it either.
+for args in "--bogus|unknown option '--bogus'" "-x|unknown option '-x'" "--fullscreen=1|unknown option '--fullscreen=1'" \
+            "play|unexpected argument 'play'" "--help --bogus|unknown option '--bogus'" \
+            "--bogus --help|unknown option '--bogus'" "--version play|unexpected argument 'play'" \
+            "-- --help|unexpected argument '--help'" "--no-intro -- x|unexpected argument 'x'"; do
+    said=${args#*|}
     setup
-    check "unknown option $bad: exit code" 2 "$(run_opts --window "$bad")"
-    check "unknown option $bad: named on standard error" "quillax: unknown option '$bad'" "$(head -n 1 "$work/err")"
-    check "unknown option $bad: the usage on standard error" "yes" "$(grep -q 'Usage: quillax' "$work/err" && echo yes || echo no)"
-    check "unknown option $bad: nothing on standard output" "" "$(cat "$work/out")"
-    check "unknown option $bad: nothing ran" "" "$(cat "$work/log")"
+    # shellcheck disable=SC2086
+    check "$args: exit code" 2 "$(run_opts --window ${args%|*})"
+    check "$args: named on standard error" "quillax: $said" "$(head -n 1 "$work/err")"
+    check "$args: the usage on standard error" "yes" "$(grep -q 'Usage: quillax' "$work/err" && echo yes || echo no)"
+    check "$args: nothing on standard output" "" "$(cat "$work/out")"
+    check "$args: nothing ran" "" "$(cat "$work/log")"
 done
+setup
+printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
+check "-- alone ends the options: exit code" 0 "$(run_opts --no-intro --)"
+check "-- alone ends the options: the run" "QLXINTRO 68 $ppath" "$(head -n 1 "$work/log")"
 
 # --no-intro starts the launcher with h; --fullscreen and --window reach every
 # program of the run as QLX_WINDOW (the last one given wins); without them a
@@ -156,6 +177,16 @@ check "cut file: exit code" 1 "$(run_opts)"
 check "cut file: named with its size" "quillax: the game data in $(datadir) is damaged: playscr.pic (1000 bytes, 308,234 expected)" "$(cat "$work/err")"
 check "cut file: nothing ran" "" "$(cat "$work/log")"
 check "cut file: no player folder made" "no" "$([ -e "$player" ] && echo yes || echo no)"
+# With no terminal the message shows in the window too, from a scratch
+# folder that is gone afterwards; on a terminal it stays there alone.
+check "cut file: in the window" "$(cat "$work/err")" "$(cut -d '|' -f 1 "$work/msg")"
+msgdir=$(cut -d '|' -f 2 "$work/msg")
+check "cut file: the window's scratch folder is gone" "no" "$([ -n "$msgdir" ] && [ -e "$msgdir" ] && echo yes || echo no)"
+: > "$work/msg"
+check "cut file, QLX_TEXT=terminal: exit code" 1 "$(QLX_TEXT=terminal run_opts)"
+check "cut file, QLX_TEXT=terminal: not in the window" "" "$(cat "$work/msg")"
+run_opts --text=window > /dev/null
+check "cut file, --text=window: in the window" 1 "$(wc -l < "$work/msg" | tr -d ' ')"
 
 # Missing, changed in place, unreadable, a FIFO: each named, in the
 # manifest's order; nothing waits on the FIFO.
@@ -220,6 +251,131 @@ code=$(cd "$work" && HOME="$work/home" XDG_DATA_HOME=rel "$work/root/bin/quillax
 check "relative XDG_DATA_HOME: exit code" 0 "$code"
 check "relative XDG_DATA_HOME: ignored for ~/.local/share" "QLXINTRO ff $dpath" "$(head -n 1 "$work/log")"
 check "relative XDG_DATA_HOME: no folder made under it" "no" "$([ -e "$work/rel" ] && echo yes || echo no)"
+
+# ---- A player folder that cannot be written ----
+# One line says so (not one for each file), and nothing runs. The folder is
+# another user's: root writes anywhere, so as root the script runs as nobody.
+as_other_user() {
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
+    else
+        "$@"
+    fi
+}
+setup
+mkdir -p "$player"
+chmod 777 "$work" # the stand-ins write their logs there
+chmod 755 "$work/home" "$player"
+chmod -R a+rX "$work/root"
+chmod a+rw "$work"/codes.* "$work/log" "$work/env" "$work/msg"
+[ "$(id -u)" -eq 0 ] || chmod 555 "$player"
+code=$(as_other_user env XDG_DATA_HOME="$work/home" "$work/root/bin/quillax" > /dev/null 2> "$work/err"; echo $?)
+check "unwritable player folder: exit code" 1 "$code"
+check "unwritable player folder: one line" "quillax: cannot write in the player folder $player: your settings and high scores cannot be kept there" "$(cat "$work/err")"
+check "unwritable player folder: nothing ran" "" "$(cat "$work/log")"
+chmod 755 "$player"
+# Once set up, a folder that may not be written is not written again: the
+# programs keep its writable files writable in place.
+run > /dev/null
+[ "$(id -u)" -eq 0 ] || chmod 555 "$player"
+: > "$work/log"
+printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
+code=$(as_other_user env XDG_DATA_HOME="$work/home" "$work/root/bin/quillax" > /dev/null 2> "$work/err"; echo $?)
+check "set-up folder that may not be written: exit code" 0 "$code"
+check "set-up folder that may not be written: nothing said" "" "$(cat "$work/err")"
+chmod 755 "$player"
+chmod 700 "$work"
+# A folder that cannot be made: said, in the window too.
+setup
+: > "$work/home/quillax"
+check "no player folder can be made: exit code" 1 "$(run_opts)"
+check "no player folder can be made: said" "quillax: cannot create the player folder $player" "$(cat "$work/err")"
+check "no player folder can be made: in the window" "quillax: cannot create the player folder $player" "$(cut -d '|' -f 1 "$work/msg")"
+rm -f "$work/home/quillax"
+
+# ---- One run a player folder ----
+# start_run: the script in the background with the signals' default actions
+# (a background job of this shell would ignore SIGINT), its process id in
+# $qpid; wait_for FILE: until it exists (5 s at most).
+start_run() {
+    XDG_DATA_HOME="$work/home" env --default-signal=INT "$work/root/bin/quillax" "$@" > /dev/null 2> "$work/err" &
+    qpid=$!
+}
+wait_for() {
+    n=0
+    while [ ! -s "$1" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done
+}
+# ended PID: whether the process (no child of this shell) is gone within 5 s.
+ended() {
+    n=0
+    while kill -0 "$1" 2> /dev/null && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done
+    kill -0 "$1" 2> /dev/null && echo "still running" || echo "ended"
+}
+# end_of_run: $ended, the exit code of the run started last, or "still
+# running" after 5 s (then it is killed).
+end_of_run() {
+    (sleep 5; kill -9 "$qpid" 2> /dev/null) &
+    watchdog=$!
+    wait "$qpid"
+    ended=$?
+    kill "$watchdog" 2> /dev/null && wait "$watchdog" 2> /dev/null
+    [ $ended -eq 137 ] && ended="still running"
+}
+setup
+printf 'wait\n' > "$work/codes.QLXINTRO"
+start_run
+wait_for "$work/pid.QLXINTRO"
+first=$qpid
+printf '3\n' >> "$work/codes.QLXINTRO"
+check "a second run: exit code" 1 "$(run_opts)"
+check "a second run: said" "quillax: Quillax is already running for this player (in $player)" "$(cat "$work/err")"
+check "a second run: in the window" 1 "$(wc -l < "$work/msg" | tr -d ' ')"
+check "a second run: its launcher did not run" 1 "$(grep -c QLXINTRO "$work/log")"
+# The first run killed outright leaves no lock behind once its program is gone.
+kill -9 "$first"
+wait "$first" 2> /dev/null
+kill "$(cat "$work/pid.QLXINTRO")"
+check "the first run's program" ended "$(ended "$(cat "$work/pid.QLXINTRO")")"
+printf '0\n' > "$work/codes.QLXCRED"
+check "after a run that was killed: exit code" 0 "$(run_opts)"
+
+# ---- Signals end the run ----
+# TERM, INT and HUP to the script while the launcher or the game runs: the
+# program gets it at once and is gone, and the run ends with its code
+# (128 + the signal that ended it); nothing after it runs.
+for sig in TERM INT HUP; do
+    case $sig in TERM) num=15 ;; INT) num=2 ;; HUP) num=1 ;; esac
+    for prog in QLXINTRO QLXPLAY; do
+        setup
+        if [ $prog = QLXINTRO ]; then
+            printf 'wait\n' > "$work/codes.QLXINTRO"
+        else
+            printf '5\n3\n' > "$work/codes.QLXINTRO"; printf 'wait\n' > "$work/codes.QLXPLAY"
+        fi
+        start_run
+        wait_for "$work/pid.$prog"
+        kill -s $sig "$qpid"
+        end_of_run
+        check "SIG$sig to the script in $prog: the run's end, its exit code" $((128 + num)) "$ended"
+        check "SIG$sig to the script in $prog: the program is gone" ended "$(ended "$(cat "$work/pid.$prog")")"
+        check "SIG$sig to the script in $prog: nothing ran after it" 0 "$(grep -c -e QLXCRED -e "QLXINTRO 68" "$work/log")"
+    done
+done
+# A program that ends by itself on the signal gives the run its own code.
+setup
+cat > "$work/root/bin/QLXINTRO" <<STUB
+#!/bin/sh
+trap 'kill \$!; exit 0' TERM
+sleep 60 &
+echo \$\$ > "$work/pid.QLXINTRO"
+wait
+exit 7
+STUB
+start_run
+wait_for "$work/pid.QLXINTRO"
+kill -s TERM "$qpid"
+end_of_run
+check "a program that ends itself on SIGTERM: its exit code" 0 "$ended"
 
 # ---- --text ----
 # --text=window|terminal reaches every program as QLX_TEXT and is no argument
