@@ -25,7 +25,10 @@ bool EventPump::take(uint64_t now_us)
     while (SDL_PollEvent(&ev)) {
         any = true;
         if (held_key_) {
-            // The text a key press typed comes as the event after it.
+            // The text a key press typed comes as the event after it; with
+            // an input method, after the composition it reports (empty for
+            // a plain key), which says nothing of the key.
+            if (ev.type == SDL_TEXTEDITING) continue;
             if (ev.type == SDL_TEXTINPUT) {
                 apply_typed_text(held_, ev.text.text, held_mod_);
                 deliver_held_key();

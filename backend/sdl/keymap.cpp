@@ -88,6 +88,9 @@ int positional(SDL_Scancode sc)
     }
 }
 
+// The keys 1 to 9 and 0 of the number row: set-1 make codes 02h to 0Bh.
+bool is_number_row_key(int pckey) { return pckey >= 0x02 && pckey <= 0x0B; }
+
 bool is_keypad_digit_key(int pckey)
 {
     return pckey >= KP_7 && pckey <= KP_DOT && pckey != KP_MINUS && pckey != KP_PLUS;
@@ -150,6 +153,12 @@ void apply_typed_text(plat::KeyEvent& k, const char* text, Uint16 mod)
     if (!k.down || k.pckey == 0 || k.ascii == 0 || (mod & KMOD_CTRL) || text == nullptr) return;
     const auto c = static_cast<unsigned char>(text[0]);
     if (c < 32 || c > 126 || text[1] != '\0') return; // one ASCII character only
+    // The number row's keys are their digits, as SDL names them, on layouts
+    // where they type symbols unshifted (French, Belgian: the key marked 1
+    // types '&'): the menus' "1" to "8" are those keys. With Shift or AltGr
+    // they type what the layout gives, as on any layout.
+    if (is_number_row_key(k.pckey) && k.ascii >= '0' && k.ascii <= '9' && !(mod & (KMOD_SHIFT | KMOD_MODE | KMOD_RALT)))
+        return;
     k.ascii = c;
 }
 

@@ -15,7 +15,8 @@ plat::KeyEvent key_event_from_sdl(const SDL_KeyboardEvent& ev);
 // What SDL's text input reported right after a key press: the character
 // the press typed in the player's layout (its shifted characters included),
 // which replaces the guess made from the key alone. Only for a press that
-// types a character; a Ctrl combination keeps its control code.
+// types a character; a Ctrl combination keeps its control code, and a key
+// of the number row pressed without Shift or AltGr its digit.
 void apply_typed_text(plat::KeyEvent& k, const char* text, Uint16 mod);
 
 // Parts of the above, for the tests.

@@ -5,11 +5,16 @@ repeat: Down held from the start until 5 s after the pit is full. The
 game-over picture is still on screen then, and after Down is let go; one
 tap of the space bar moves on to the new-high-score picture. A letter held
 there types again and again, as far as the name goes; Enter, the table, a
-key: exit code 3 with that name in high.dat."""
+key: exit code 3 with that name in high.dat. The keyboard has a Russian
+layout: the letter key, sent by its place, types a Cyrillic letter, and the
+name gets the Latin letter of that place."""
 
 import time
 
 import qlx_e2e as e
+import xdisplay
+
+KEY_A = 38  # the server's keycode of the key in the place of A
 
 LOW_TABLE = [("", 0, 0, 0)] * 10  # any score above 0 earns a place
 
@@ -27,6 +32,8 @@ def run(bin_dir, data_dir, work):
     def over(s):
         return s.match_picture(gameover, 40, 150, pal) > 0.99
 
+    xd = xdisplay.XDisplay()  # connected, so the server keeps the layout
+    e.set_layout("ru")
     game = pl.start("QLXPLAY", "p")
     try:
         game.find_window()
@@ -50,9 +57,11 @@ def run(bin_dir, data_dir, work):
         pl.keep_png(shot)
         # Held for 1.5 s: the press, then the repeats after 660 ms; the name
         # takes nine letters.
-        game.keydown("a")
+        game.focus()
+        xd.keycode(KEY_A, True)
         time.sleep(1.5)
-        game.keyup("a")
+        xd.keycode(KEY_A, False)
+        xd.sync()
         game.key("Return")
         game.wait_screen("table", lambda s: s.match_picture(table, 0, 0, src=(0, 0, 640, 150)) > 0.99,
                          timeout=10)
@@ -60,10 +69,11 @@ def run(bin_dir, data_dir, work):
         code = game.wait(15)
     finally:
         game.kill()
+        xd.close()
 
     e.check(code == 3, f"exit code {code}, not 3 ({game.err()})")
     high = e.read_high(pl.path("high.dat"))
-    e.check(high[0][0] == "A" * 9, f"entry 0 is {high[0]}: a held letter does not repeat in the name")
+    e.check(high[0][0] == "A" * 9, f"entry 0 is {high[0]}: a held letter does not repeat in the name as its Latin letter")
 
 
 if __name__ == "__main__":

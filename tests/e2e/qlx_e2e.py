@@ -216,6 +216,16 @@ def xdotool(*args, timeout=15):
     return r.stdout
 
 
+def set_layout(layout):
+    """The keyboard layout of the display (setxkbmap), checked: the server
+    must have another client connected, or it resets to its default one
+    when setxkbmap disconnects."""
+    r = subprocess.run(["setxkbmap", layout], capture_output=True, text=True, timeout=20)
+    check(r.returncode == 0, f"setxkbmap {layout}: {r.stderr.strip()}")
+    q = subprocess.run(["setxkbmap", "-query"], capture_output=True, text=True, timeout=20)
+    check(f"layout:     {layout}" in q.stdout, f"the layout is not {layout}: {q.stdout.strip()}")
+
+
 def geometry(window):
     """The window's inside as the X server has it: (x, y, width, height)."""
     r = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True, timeout=10)

@@ -147,8 +147,19 @@ class XDisplay:
 
     def key(self, name, down):
         code = self.x.XKeysymToKeycode(self.dpy, KEYSYMS[name])
+        self.keycode(code, down)
+
+    def keycode(self, code, down):
+        """A key by its place on the keyboard (the server's keycode),
+        whatever the layout makes of it."""
         self.xtst.XTestFakeKeyEvent(self.dpy, code, 1 if down else 0, 0)
         self.x.XFlush(self.dpy)
+
+    def tap(self, code, hold=0.05):
+        self.keycode(code, True)
+        time.sleep(hold)
+        self.keycode(code, False)
+        self.sync()
 
     def sync(self):
         self.x.XSync(self.dpy, 0)

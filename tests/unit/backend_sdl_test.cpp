@@ -114,6 +114,16 @@ TEST(SdlKeyMap, TheTypedTextGivesTheConsoleCharacterOfTheLayout)
         {"a character beyond ASCII leaves the guess", sdl_key(SDL_SCANCODE_2, 0xE9), "\xc3\xa9", '2'},
         {"more than one character is left out", sdl_key(SDL_SCANCODE_A, SDLK_a), "ab", 'a'},
         {"a key that types nothing stays so", sdl_key(SDL_SCANCODE_F1, SDLK_F1), "x", 0},
+        // The number row on AZERTY: SDL names its keys by their digits,
+        // whatever they type unshifted.
+        {"AZERTY the 1/& key types 1", sdl_key(SDL_SCANCODE_1, SDLK_1), "&", '1'},
+        {"AZERTY the 3/\" key types 3", sdl_key(SDL_SCANCODE_3, SDLK_3), "\"", '3'},
+        {"AZERTY the 8/_ key types 8", sdl_key(SDL_SCANCODE_8, SDLK_8), "_", '8'},
+        {"AZERTY Caps Lock and the 2 key types 2", sdl_key(SDL_SCANCODE_2, SDLK_2, KMOD_CAPS), "\xc3\x89", '2'},
+        {"AZERTY AltGr and the 0 key types @", sdl_key(SDL_SCANCODE_0, SDLK_0, KMOD_RALT), "@", '@'},
+        {"US Shift and 1 types !", sdl_key(SDL_SCANCODE_1, SDLK_1, KMOD_LSHIFT), "!", '!'},
+        {"AZERTY the )/° key beside the 0 keeps its )", sdl_key(SDL_SCANCODE_MINUS, ')'), ")", ')'},
+        {"AZERTY the ;/. key keeps its ;", sdl_key(SDL_SCANCODE_COMMA, ';'), ";", ';'},
     };
     for (const Case& c : cases) {
         plat::KeyEvent k = sdlb::key_event_from_sdl(c.ev);
