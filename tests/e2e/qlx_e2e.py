@@ -238,16 +238,23 @@ def geometry(window):
 
 
 class WindowManager:
-    """A small window manager on the display (evilwm), for what only a
-    window manager does: full screen, decorations, placement."""
+    """A window manager on the display, for what only a window manager does:
+    full screen, decorations, placement, the focus of new windows. evilwm
+    is small; openbox is one a desktop may have, with focus-stealing rules
+    of its own."""
+
+    COMMANDS = {"evilwm": ["evilwm", "-fn", "fixed"],  # the X server's built-in font: no font package
+                "openbox": ["openbox", "--sm-disable"]}
+
+    def __init__(self, name="evilwm"):
+        self.name = name
 
     def __enter__(self):
-        check(shutil.which("evilwm") is not None, "evilwm is missing (scripts/install-deps installs it)")
-        # "fixed" is the X server's built-in font: no font package needed.
-        self.proc = subprocess.Popen(["evilwm", "-fn", "fixed"], stdout=subprocess.DEVNULL,
+        check(shutil.which(self.name) is not None, f"{self.name} is missing (scripts/install-deps installs it)")
+        self.proc = subprocess.Popen(self.COMMANDS[self.name], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         time.sleep(0.3)
-        check(self.proc.poll() is None, f"evilwm ended at once (code {self.proc.returncode})")
+        check(self.proc.poll() is None, f"{self.name} ended at once (code {self.proc.returncode})")
         return self
 
     def __exit__(self, *exc):

@@ -60,6 +60,8 @@ def _load():
     x.XGetImage.argtypes = [vp, ul, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
                             ul, ctypes.c_int]
     x.XFree.argtypes = [vp]
+    x.XFetchName.argtypes = [vp, ul, ctypes.POINTER(ctypes.c_char_p)]
+    x.XGetInputFocus.argtypes = [vp, ctypes.POINTER(ul), ctypes.POINTER(ctypes.c_int)]
     x.XSetErrorHandler.argtypes = [vp]
     x.XSetErrorHandler.restype = vp
     x.XKeysymToKeycode.restype = ctypes.c_ubyte
@@ -122,6 +124,35 @@ class XDisplay:
         if not self.x.XGetWindowAttributes(self.dpy, window, ctypes.byref(attrs)):
             return False
         return attrs.map_state == IS_VIEWABLE
+
+    def _name(self, window):
+        name = ctypes.c_char_p()
+        if not self.x.XFetchName(self.dpy, window, ctypes.byref(name)) or not name.value:
+            return None
+        value = name.value.decode("latin-1")
+        self.x.XFree(name)
+        return value
+
+    def clients(self, title, window=None, depth=3):
+        """The viewable client windows called title at any depth under the
+        window manager's frames, as (window, pid) pairs."""
+        found = []
+        for w in self._children(self.root if window is None else window):
+            if not self.viewable(w):
+                continue
+            name = self._name(w)
+            if name is not None:
+                if name == title:
+                    found.append((w, self._pid(w)))
+            elif depth > 1:
+                found += self.clients(title, w, depth - 1)
+        return found
+
+    def focused(self):
+        """The window that has the keyboard's focus (0 for none)."""
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.x.XGetInputFocus(self.dpy, ctypes.byref(focus), ctypes.byref(revert))
+        return focus.value
 
     def window_of(self, pid):
         """The viewable top-level window of process pid, or None."""
