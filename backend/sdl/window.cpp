@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef QLX_HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
+
 namespace sdlb {
 
 SDL_Rect fit_rect(int w, int h, int ow, int oh)
@@ -52,6 +57,44 @@ uint64_t ticks_ms() { return SDL_GetTicks64(); }
 
 constexpr uint64_t KEEP_GAP_MS = 500;
 
+// Only X11 lets a program say where its window goes and tells it where the
+// window is; under Wayland the compositor alone places windows.
+bool places_windows()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
+}
+
+// A kept place that still lies on a display: its top left corner, and
+// a little of the window beside it, within one display's bounds.
+bool place_on_a_display(const WindowState& s)
+{
+    constexpr int SOME = 64;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect b{};
+        if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+        if (s.x >= b.x && s.y >= b.y && s.x + SOME <= b.x + b.w && s.y + SOME <= b.y + b.h) return true;
+    }
+    return false;
+}
+
+// Takes the window off the screen as it stands. SDL leaves full screen
+// before it hides or destroys a window, which shows the windowed size for a
+// moment; withdrawn first, the window is simply gone.
+void withdraw_as_it_is(SDL_Window* window)
+{
+#ifdef QLX_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
+    Display* d = info.info.x11.display;
+    XWithdrawWindow(d, info.info.x11.window, DefaultScreen(d));
+    XSync(d, False);
+#else
+    (void)window;
+#endif
+}
+
 } // namespace
 
 std::unique_ptr<Window> Window::create(int mode_override, std::string& why)
@@ -60,18 +103,27 @@ std::unique_ptr<Window> Window::create(int mode_override, std::string& why)
     const WindowState file = load_window_state();
     win->kept_ = opening_state(file);
     win->written_ = file;
-    win->window_ =
-        SDL_CreateWindow("Quillax", SDL_WINDOWPOS_CENTERED_DISPLAY(win->kept_.display),
-                         SDL_WINDOWPOS_CENTERED_DISPLAY(win->kept_.display), win->kept_.width, win->kept_.height,
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // The mode asked for this run opens the window but is not kept: only
+    // the player's own switch (Alt+Enter) is. A full-screen window is made
+    // so, not made a window and then switched: it never shows its windowed
+    // size.
+    win->fullscreen_ = mode_override >= 0 ? mode_override == 1 : win->kept_.fullscreen;
+    // Where the last window of the player's was, where the window system
+    // lets a program choose: the frame's corner, as the window manager
+    // places a frame for the position asked of it.
+    win->places_ = places_windows();
+    int x = SDL_WINDOWPOS_CENTERED_DISPLAY(win->kept_.display), y = x;
+    if (win->places_ && win->kept_.placed && place_on_a_display(win->kept_)) {
+        x = win->kept_.x;
+        y = win->kept_.y;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (win->fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    win->window_ = SDL_CreateWindow("Quillax", x, y, win->kept_.width, win->kept_.height, flags);
     if (!win->window_) {
         why = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
-    // The mode asked for this run opens the window but is not kept: only
-    // the player's own switch (Alt+Enter) is.
-    win->fullscreen_ = mode_override >= 0 ? mode_override == 1 : win->kept_.fullscreen;
-    if (win->fullscreen_) SDL_SetWindowFullscreen(win->window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_SetWindowMinimumSize(win->window_, gfx::SCREEN_W, gfx::SCREEN_H);
     // SDL's software renderer unless SDL_RENDER_DRIVER asks for another: the
     // picture changes a little at a time and is only scaled, which costs a
@@ -105,6 +157,7 @@ std::unique_ptr<Window> Window::create(int mode_override, std::string& why)
 Window::~Window()
 {
     if (window_) keep_state(true);
+    if (window_ && shown_ && fullscreen_) withdraw_as_it_is(window_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -159,11 +212,21 @@ void Window::note_geometry(int w, int h)
     if (!shown_) return;
     const int display = SDL_GetWindowDisplayIndex(window_);
     if (display >= 0) kept_.display = display;
-    if (!fullscreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0 && w >= gfx::SCREEN_W &&
-        h >= gfx::SCREEN_H) {
+    const bool windowed = !fullscreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0;
+    if (windowed && w >= gfx::SCREEN_W && h >= gfx::SCREEN_H) {
         kept_.width = w;
         kept_.height = h;
         kept_.scale = scale_for_size(w, h);
+    }
+    if (windowed && places_) {
+        // SDL gives the inside's place; the frame's corner is what a window
+        // manager places.
+        int x = 0, y = 0, top = 0, left = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
+        kept_.placed = true;
+        kept_.x = x - left;
+        kept_.y = y - top;
     }
     keep_state(false);
 }

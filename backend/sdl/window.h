@@ -1,8 +1,8 @@
 // The game's window: the 640 x 480 screen scaled to fit with its aspect
 // kept (integer factors when they fit), nearest-neighbour, resizable,
 // fullscreen on request. It opens as the last program left it (its size,
-// full screen or not, its display: window_state.h), so the programs of a
-// run look like one window.
+// full screen or not, its display and, where the window system allows, its
+// place: window_state.h), so the programs of a run look like one window.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +69,7 @@ private:
     // What the texture holds, to convert only the rows that changed.
     gfx::Screen in_texture_{};
     bool fullscreen_ = false; // the window's mode now
+    bool places_ = false;     // the window system lets the window be placed (X11)
     WindowState kept_;        // what the state file is to hold
     WindowState written_;     // what it holds
     uint64_t written_at_ms_ = 0;

@@ -30,16 +30,26 @@ int parse_number(const std::string& s)
     return v;
 }
 
-// key=value into s; false when the line is damaged.
-bool apply_line(const std::string& line, WindowState& s)
+// key=value into s; false when the line is damaged. seen_x and seen_y
+// say whether the line was the place's.
+bool apply_line(const std::string& line, WindowState& s, bool& seen_x, bool& seen_y)
 {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) return false;
     const std::string key = line.substr(0, eq);
-    static constexpr const char* known[] = {"width", "height", "scale", "fullscreen", "display"};
+    static constexpr const char* known[] = {"width", "height", "scale", "fullscreen", "display", "x", "y"};
     if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return key == k; }))
         return true; // a key of a later version
-    const int v = parse_number(line.substr(eq + 1));
+    const std::string value = line.substr(eq + 1);
+    if (key == "x" || key == "y") { // a place may lie left of or above the first display
+        const bool minus = !value.empty() && value[0] == '-';
+        const int v = parse_number(minus ? value.substr(1) : value);
+        if (v < 0 || v > MAX_SIDE) return false;
+        (key == "x" ? s.x : s.y) = minus ? -v : v;
+        (key == "x" ? seen_x : seen_y) = true;
+        return true;
+    }
+    const int v = parse_number(value);
     if (v < 0) return false;
     if (key == "width") {
         if (v < gfx::SCREEN_W || v > MAX_SIDE) return false;
@@ -66,6 +76,7 @@ WindowState parse_window_state(const std::string& text)
 {
     if (text.size() > MAX_FILE_BYTES || text.find('\0') != std::string::npos) return {};
     WindowState s;
+    bool seen_x = false, seen_y = false;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -74,10 +85,12 @@ WindowState parse_window_state(const std::string& text)
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
-        if (!apply_line(line, s)) return {};
+        if (!apply_line(line, s, seen_x, seen_y)) return {};
     }
-    // A size without its other half is no size.
+    // A size or a place without its other half is none.
     if (!s.has_size()) s.width = s.height = 0;
+    s.placed = seen_x && seen_y;
+    if (!s.placed) s.x = s.y = 0;
     return s;
 }
 
@@ -91,6 +104,7 @@ std::string format_window_state(const WindowState& s)
     if (s.scale > 0) out += "scale=" + std::to_string(s.scale) + "\n";
     out += std::string("fullscreen=") + (s.fullscreen ? "1" : "0") + "\n";
     if (s.display >= 0) out += "display=" + std::to_string(s.display) + "\n";
+    if (s.placed) out += "x=" + std::to_string(s.x) + "\ny=" + std::to_string(s.y) + "\n";
     return out;
 }
 

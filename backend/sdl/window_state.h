@@ -7,10 +7,15 @@
 //   scale=2
 //   fullscreen=0
 //   display=0
+//   x=312
+//   y=40
 //
-// A file that cannot be read, or holds a line that is not key=value with a
-// number in its range, is damaged and gives the defaults; a key that is
-// missing gives its own default, and an unknown key is passed over.
+// x and y are where the window's frame had its top left corner on the
+// desktop, as the window system reports it (X11; under Wayland no program
+// knows or chooses where its window goes, and none is kept). A file that
+// cannot be read, or holds a line that is not key=value with a number in
+// its range, is damaged and gives the defaults; a key that is missing gives
+// its own default, and an unknown key is passed over.
 #pragma once
 
 #include <string>
@@ -21,7 +26,9 @@ struct WindowState {
     int width = 0, height = 0; // the windowed size; 0 when not known
     int scale = 0;             // the whole-number scale of the picture; 0 when not known
     bool fullscreen = false;
-    int display = -1; // the display's index; -1 when not known
+    int display = -1;    // the display's index; -1 when not known
+    bool placed = false; // x and y are known
+    int x = 0, y = 0;    // the frame's top left corner on the desktop
 
     bool has_size() const { return width > 0 && height > 0; }
     bool operator==(const WindowState&) const = default;

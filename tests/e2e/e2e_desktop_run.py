@@ -14,53 +14,10 @@ switch between two programs is logged with how long no window was up
 import os
 import shutil
 import subprocess
-import threading
 import time
 
 import qlx_e2e as e
 import xdisplay
-
-
-class Watcher(threading.Thread):
-    """Polls the window tree every 2 ms from a connection of its own: when
-    a Quillax window was up, and whose."""
-
-    def __init__(self):
-        super().__init__(daemon=True)
-        self.events = []  # (time, frozenset of (window, pid))
-        self.stop = False
-
-    def run(self):
-        xd = xdisplay.XDisplay()
-        last = None
-        try:
-            while not self.stop:
-                now = frozenset(xd.clients("Quillax"))
-                if now != last:
-                    self.events.append((time.monotonic(), now))
-                    last = now
-                time.sleep(0.002)
-        finally:
-            xd.close()
-
-    def pids_seen(self):
-        out = []
-        for _, wins in self.events:
-            for _, pid in wins:
-                if pid not in out:
-                    out.append(pid)
-        return out
-
-    def gaps(self):
-        """Each stretch without any Quillax window after the first one, in ms."""
-        out, empty_since = [], None
-        for t, wins in self.events[1:]:
-            if not wins and empty_since is None:
-                empty_since = t
-            elif wins and empty_since is not None:
-                out.append((t - empty_since) * 1000)
-                empty_since = None
-        return out
 
 
 def run(bin_dir, data_dir, work):
@@ -74,7 +31,7 @@ def run(bin_dir, data_dir, work):
                SDL_DISKAUDIOFILE=os.path.join(work, "desktop_audio.raw"))
     env.pop("QLX_TEXT", None)
     xd = xdisplay.XDisplay()
-    watcher = Watcher()
+    watcher = xdisplay.Watcher()
     with e.WindowManager("openbox"):
         watcher.start()
         out = open(os.path.join(work, "desktop_run.out"), "wb")
@@ -153,8 +110,7 @@ def run(bin_dir, data_dir, work):
             if run.poll() is None:
                 run.kill()
                 run.wait()
-            watcher.stop = True
-            watcher.join(5)
+            watcher.finish()
             xd.close()
     e.check(code == 0, f"the run ended with {code}, not 0")
     pids = watcher.pids_seen()

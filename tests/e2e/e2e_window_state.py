@@ -3,17 +3,20 @@
 """The window keeps its state across program switches, with a window
 manager on a 1920 x 1080 screen. On a first run the launcher's window is
 1280 x 960 (the largest whole scale in about 80 % of the desktop). Resized
-there, then "1": the game's window opens at that size. Alt+Enter in the
-game, Esc: the launcher opens in full screen. Started with QLX_WINDOW=window
-(the script's --window), it opens as a window of the kept size, and the kept
-state stays full screen."""
+and moved there, then "1": the game's window opens at that size and in
+that place. Alt+Enter in the game, Esc: the launcher opens in full screen,
+never shown at its windowed size as it opens or as it closes (watched from
+outside). Started with QLX_WINDOW=window (the script's --window), it opens
+as a window of the kept size, and the kept state stays full screen."""
 
 import subprocess
 import time
 
 import qlx_e2e as e
+import xdisplay
 
 SIZE = (1500, 1000)
+PLACE = (60, 30)
 
 
 def state(pl):
@@ -36,7 +39,10 @@ def look(pl, prog, label):
 
 
 def launcher_opens(pl, size, what, label, env=None):
-    """The launcher without its introduction opens at size; Esc quits it."""
+    """The launcher without its introduction opens at size, and is seen at
+    no other size while it is up; Esc quits it."""
+    watcher = xdisplay.Watcher()
+    watcher.start()
     launcher = pl.start("QLXINTRO", "h", audio=f"{label}.raw", env=env)
     try:
         launcher.find_window()
@@ -45,9 +51,13 @@ def launcher_opens(pl, size, what, label, env=None):
         e.log(f"the launcher opened in {what}: {look(pl, launcher, label)}")
         launcher.key("Escape")
         code = launcher.wait(10)
+        time.sleep(0.1)
     finally:
         launcher.kill()
+        watcher.finish()
     e.check(code == 3, f"the launcher ended with {code}, not 3")
+    seen = watcher.sizes_of(launcher.pid)
+    e.check(seen == [size], f"the launcher in {what} was seen at {seen}, not {size} alone")
 
 
 def run(bin_dir, data_dir, work):
@@ -57,23 +67,32 @@ def run(bin_dir, data_dir, work):
         try:
             launcher.find_window()
             e.wait_for(lambda: size_of(launcher) == (1280, 960), "the first run's window at 1280 x 960", 10)
+            first_place = e.geometry(launcher.window)[:2]
             e.xdotool("windowsize", launcher.window, *SIZE)
             e.wait_for(lambda: state(pl).get("width") == str(SIZE[0]), "the new size kept", 10)
             e.check(size_of(launcher) == SIZE, f"the launcher's window is {size_of(launcher)}")
-            time.sleep(0.5)
+            e.xdotool("windowmove", launcher.window, *PLACE)
+            e.wait_for(lambda: e.geometry(launcher.window)[:2] != first_place, "the window moved", 10)
+            place = e.geometry(launcher.window)[:2]
+            time.sleep(0.7)  # kept half a second after the last change
             look(pl, launcher, "launcher-resized")
             launcher.key("1")
             code = launcher.wait(20)
         finally:
             launcher.kill()
         e.check(code == 5, f"the launcher ended with {code}, not 5 ({launcher.err()})")
-        e.check(state(pl) == {"width": "1500", "height": "1000", "scale": "2", "fullscreen": "0", "display": "0"},
-                f"window.state holds {state(pl)}")
+        kept = state(pl)
+        e.check({k: kept.get(k) for k in ("width", "height", "scale", "fullscreen", "display")} ==
+                {"width": "1500", "height": "1000", "scale": "2", "fullscreen": "0", "display": "0"},
+                f"window.state holds {kept}")
+        e.check("x" in kept and "y" in kept, f"window.state keeps no place: {kept}")
 
         game = pl.start("QLXPLAY", "p")
         try:
             game.find_window()
             e.check(size_of(game) == SIZE, f"the game's window is {size_of(game)}, not the launcher's {SIZE}")
+            e.check(e.geometry(game.window)[:2] == place,
+                    f"the game's window is at {e.geometry(game.window)[:2]}, not the launcher's {place}")
             time.sleep(1)
             e.log(f"the game's window opened at {size_of(game)}: {look(pl, game, 'game-kept-size')}")
             game.key("alt+Return")

@@ -7,6 +7,7 @@ libXtst through ctypes (no extra Python packages).
 
 import ctypes
 import ctypes.util
+import threading
 import time
 
 
@@ -133,19 +134,21 @@ class XDisplay:
         self.x.XFree(name)
         return value
 
-    def clients(self, title, window=None, depth=3):
+    def clients(self, title, window=None, depth=3, sizes=False):
         """The viewable client windows called title at any depth under the
-        window manager's frames, as (window, pid) pairs."""
+        window manager's frames, as (window, pid) pairs, or with sizes as
+        (window, pid, width, height)."""
         found = []
         for w in self._children(self.root if window is None else window):
-            if not self.viewable(w):
+            attrs = _XWindowAttributes()
+            if not self.x.XGetWindowAttributes(self.dpy, w, ctypes.byref(attrs)) or attrs.map_state != IS_VIEWABLE:
                 continue
             name = self._name(w)
             if name is not None:
                 if name == title:
-                    found.append((w, self._pid(w)))
+                    found.append((w, self._pid(w), attrs.width, attrs.height) if sizes else (w, self._pid(w)))
             elif depth > 1:
-                found += self.clients(title, w, depth - 1)
+                found += self.clients(title, w, depth - 1, sizes)
         return found
 
     def focused(self):
@@ -224,3 +227,61 @@ def wait_until(cond, timeout, interval=0.0005):
             return v
         time.sleep(interval)
     return None
+
+
+class Watcher(threading.Thread):
+    """Polls the window tree every 2 ms on a connection of its own, from
+    outside as the player sees the screen: which windows called title were
+    up, whose and how large. events: (time, frozenset of (window, pid,
+    width, height)) at each change."""
+
+    def __init__(self, title="Quillax"):
+        super().__init__(daemon=True)
+        self.title = title
+        self.events = []
+        self.stop = False
+
+    def run(self):
+        xd = XDisplay()
+        last = None
+        try:
+            while not self.stop:
+                now = frozenset(xd.clients(self.title, sizes=True))
+                if now != last:
+                    self.events.append((time.monotonic(), now))
+                    last = now
+                time.sleep(0.002)
+        finally:
+            xd.close()
+
+    def finish(self):
+        self.stop = True
+        self.join(5)
+
+    def pids_seen(self):
+        out = []
+        for _, wins in self.events:
+            for _, pid, _, _ in wins:
+                if pid not in out:
+                    out.append(pid)
+        return out
+
+    def sizes_of(self, pid):
+        """Every size a window of pid was seen at, in order."""
+        out = []
+        for _, wins in self.events:
+            for _, p, w, h in wins:
+                if p == pid and (not out or out[-1] != (w, h)):
+                    out.append((w, h))
+        return out
+
+    def gaps(self):
+        """Each stretch without any such window after the first one, in ms."""
+        out, empty_since = [], None
+        for t, wins in self.events[1:]:
+            if not wins and empty_since is None:
+                empty_since = t
+            elif wins and empty_since is not None:
+                out.append((t - empty_since) * 1000)
+                empty_since = None
+        return out

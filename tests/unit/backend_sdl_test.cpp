@@ -186,6 +186,12 @@ TEST(SdlWindowState, FileTextGivesItsStateOrTheDefaults)
         {"spaces", "width = 1280\n", none},
         {"a NUL byte", std::string("width=1280\0\nheight=960\n", 23), none},
         {"too long to be ours", "fullscreen=1\n" + std::string(5000, '\n'), none},
+        {"a place", "x=312\ny=40\n", {0, 0, 0, false, -1, true, 312, 40}},
+        {"a place left of and above the first display", "x=-1500\ny=-20\n", {0, 0, 0, false, -1, true, -1500, -20}},
+        {"a place without its other half is none", "width=700\nheight=500\nx=312\n", {700, 500, 0, false, -1}},
+        {"damaged: a place of no number", "x=3-12\ny=40\n", none},
+        {"damaged: a place beyond any display", "x=40000\ny=40\n", none},
+        {"damaged: a lone minus", "x=-\ny=40\n", none},
     };
     for (const Case& c : cases) EXPECT_EQ(sdlb::parse_window_state(c.text), c.state) << c.name;
 }
@@ -207,7 +213,7 @@ TEST(SdlWindowState, WhatIsWrittenReadsBackAndADamagedFileGivesTheDefaults)
 {
     in_fresh_folder([] {
         EXPECT_EQ(sdlb::load_window_state(), sdlb::WindowState{}) << "no file: the defaults";
-        const sdlb::WindowState s{1000, 750, 1, true, 0};
+        const sdlb::WindowState s{1000, 750, 1, true, 0, true, -8, 30};
         ASSERT_TRUE(sdlb::save_window_state(s));
         EXPECT_EQ(sdlb::load_window_state(), s);
         EXPECT_FALSE(std::filesystem::exists("window.state.new")) << "written beside, then renamed";
