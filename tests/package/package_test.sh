@@ -34,15 +34,15 @@ esac
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-for f in usr/share/applications/quillax.desktop \
+for f in usr/share/applications/org.quillax.quillax.desktop \
          usr/share/metainfo/org.quillax.quillax.metainfo.xml \
          usr/share/man/man6/quillax.6.gz \
          $(sh "$here/icons.sh" usr/share/icons) \
-         usr/share/doc/quillax/copyright usr/share/doc/quillax/changelog.gz; do
+         usr/share/doc/quillax/copyright usr/share/doc/quillax/changelog.gz usr/share/doc/quillax/README; do
     check "in the package: $f" yes "$([ -f "$root/$f" ] && echo yes || echo no)"
 done
 sh "$here/metadata_test.sh" "$root/usr/share/metainfo/org.quillax.quillax.metainfo.xml" \
-    "$root/usr/share/applications/quillax.desktop" || fail=1
+    "$root/usr/share/applications/org.quillax.quillax.desktop" || fail=1
 check "man page names the data folder" "/usr/share/games/quillax" \
     "$(zcat "$root/usr/share/man/man6/quillax.6.gz" | grep -o '^\.I /.*' | cut -c 4-)"
 sh "$here/../script/layout_check.sh" "$root" usr/games/quillax usr/lib/games/quillax \

@@ -23,8 +23,8 @@ if ! cmake --install "$build" --prefix "$work/prefix" > "$work/install.log" 2>&1
     cat "$work/install.log"; exit 1
 fi
 sh "$here/layout_check.sh" "$work/prefix" "$bindir/quillax" "$progdir" "$datadir" "$version" "$build/data" || fail=1
-for f in share/applications/quillax.desktop share/metainfo/org.quillax.quillax.metainfo.xml \
-         share/man/man6/quillax.6 $(sh "$here/../package/icons.sh" share/icons); do
+for f in share/applications/org.quillax.quillax.desktop share/metainfo/org.quillax.quillax.metainfo.xml \
+         share/man/man6/quillax.6 share/doc/quillax/README $(sh "$here/../package/icons.sh" share/icons); do
     check "installed: $f" yes "$([ -f "$work/prefix/$f" ] && echo yes || echo no)"
 done
 exit $fail
