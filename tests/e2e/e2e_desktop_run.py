@@ -91,10 +91,17 @@ def run(bin_dir, data_dir, work):
             wait_screen("play", lambda s: s.match_picture(playscr, 0, 0, src=(0, 0, 40, 480)) > 0.99, 20)
             focus_on_it("the game")
             game_pid = watcher.pids_seen()[-1]
-            # Esc to the game, then "3" at once to whatever has the focus:
-            # the next launcher, in its text-mode waits, takes it.
-            key("Escape")
-            e.wait_for(lambda: watcher.pids_seen()[-1] != game_pid, "the launcher after the game", 10)
+            # Esc to the game (again until it has ended: the game reads keys
+            # only once its play has begun, a moment after the play screen
+            # shows), then "3" at once to whatever has the focus: the next
+            # launcher, in its text-mode waits, takes it.
+            end = time.monotonic() + 10
+            while watcher.pids_seen()[-1] == game_pid:
+                e.check(time.monotonic() < end, "the game did not end on Esc within 10 s")
+                key("Escape")
+                t = time.monotonic() + 0.5
+                while time.monotonic() < t and watcher.pids_seen()[-1] == game_pid:
+                    time.sleep(0.005)
             key("3")
             wait_screen("high-scores", lambda s: s.match_picture(table, 0, 0, src=(0, 0, 640, 150)) > 0.99, 20)
             focus_on_it("the high scores")
