@@ -17,6 +17,7 @@
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pckeys.h"
+#include "platform/program_variables.h"
 #include "platform/runtime.h"
 #include "platform/sound/sound.h"
 #include "tests/play/game_fixture.h"
@@ -40,7 +41,7 @@ void reset_all()
     gfx::reset();
     fortify::release_all();
     dos::reset_runtime();
-    qlx::reset_game_state();
+    plat::reset_program_variables();
 }
 
 // The board with a letter at the start cell and the countdown running.

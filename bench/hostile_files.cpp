@@ -30,6 +30,7 @@
 #include "game/qlxh.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
+#include "platform/program_variables.h"
 #include "platform/runtime.h"
 #include "settings/settings.h"
 
@@ -121,7 +122,7 @@ void save_as_root(const std::string& file, const fs::path& dir, bool& read_victi
     const pid_t pid = fork_do([&] {
         fs::current_path(dir);
         if (file == "high.dat") {
-            qlx::reset_highscore_vars();
+            plat::reset_program_variables();
             qlx::loadhighscorelist();
             if (std::strncmp(qlx::names[0], "VICTIM", 6) == 0) write_all(flag, "1");
             qlx::savehighscoreentry("ROOT", 1000, 1, 1);
@@ -222,7 +223,7 @@ int race(int rounds)
                 char c;
                 (void)!::read(gate[0], &c, 1); // all start together
                 fs::current_path(dir);
-                qlx::reset_highscore_vars();
+                plat::reset_program_variables();
                 qlx::loadhighscorelist();
                 const std::string name = "S" + std::to_string(s);
                 for (int k = 0; k < SCORES; ++k)
@@ -253,7 +254,7 @@ pid_t start_saver(const fs::path& dir, const char* name, uint32_t first)
 {
     return fork_do([=] {
         fs::current_path(dir);
-        qlx::reset_highscore_vars();
+        plat::reset_program_variables();
         qlx::loadhighscorelist();
         for (uint32_t k = 0;; ++k) qlx::savehighscoreentry(name, first + 2 * k, 1, 1);
     });
@@ -282,7 +283,7 @@ int kill_savers(int seconds)
     const int left = count_temps(dir, "high.dat");
     wait_status(fork_do([&] {
         fs::current_path(dir);
-        qlx::reset_highscore_vars();
+        plat::reset_program_variables();
         qlx::loadhighscorelist();
         qlx::savehighscoreentry("NEXT", 4000000000u, 1, 1); // one that ranks: saved
     }));
@@ -298,7 +299,7 @@ int kill_savers(int seconds)
 int ready_fd = -1;
 int saving_program(int, char**)
 {
-    qlx::reset_highscore_vars();
+    plat::reset_program_variables();
     qlx::loadhighscorelist();
     (void)!::write(ready_fd, "r", 1); // running
     for (uint32_t k = 0;; ++k) {

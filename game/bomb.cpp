@@ -12,11 +12,12 @@
 #include "platform/dos/files.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
+#include "platform/program_variables.h"
 #include "platform/sound/sound.h"
 
 namespace qlx {
 
-int32_t filepos[25];
+QLX_VAR(int32_t[25], filepos, {});
 
 namespace {
 
@@ -143,11 +144,6 @@ int drop_bomb(uint8_t piece)
     row = 1;
     col = 5;
     return LANDED;
-}
-
-void reset_bomb_vars()
-{
-    for (auto& p : filepos) p = 0;
 }
 
 } // namespace qlx

@@ -9,5 +9,4 @@ extern int32_t filepos[25];
 int drop_bomb(uint8_t piece);
 void loadexplodefile();
 void explodeselect(int16_t pickc, int16_t pickr, int16_t x, int16_t y);
-void reset_bomb_vars();
 } // namespace qlx

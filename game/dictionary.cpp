@@ -19,10 +19,11 @@
 #include "game/status.h"
 #include "platform/dos/files.h"
 #include "platform/fortify/fortify.h"
+#include "platform/program_variables.h"
 
 namespace qlx {
 
-dictionary* worddata = nullptr;
+QLX_VAR(dictionary*, worddata, nullptr);
 
 namespace {
 
@@ -131,7 +132,5 @@ int16_t check_word(const char* checkword)
     }
     return 0;
 }
-
-void reset_dictionary_vars() { worddata = nullptr; }
 
 } // namespace qlx

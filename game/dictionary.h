@@ -20,5 +20,4 @@ extern dictionary* worddata;
 void resetdictionary();
 void load_dictionary();
 int16_t check_word(const char* checkword);
-void reset_dictionary_vars();
 } // namespace qlx

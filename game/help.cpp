@@ -10,11 +10,12 @@
 #include "platform/dos/keycodes.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
+#include "platform/program_variables.h"
 #include "platform/sound/sound.h"
 
 namespace qlx {
 
-int16_t patternrotation = 1;
+QLX_VAR(int16_t, patternrotation, 1);
 
 namespace {
 
@@ -86,7 +87,5 @@ void changepattern()
         }
     }
 }
-
-void reset_help_vars() { patternrotation = 1; }
 
 } // namespace qlx

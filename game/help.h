@@ -7,5 +7,4 @@ void helpscreen();
 void switchsound();
 void switchmusic();
 void changepattern();
-void reset_help_vars();
 } // namespace qlx

@@ -12,22 +12,23 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/keycodes.h"
+#include "platform/program_variables.h"
 
 namespace qlx {
 
-volatile uint8_t KeyStatus[NUM_KEYS];
-volatile uint8_t WasPressed[NUM_KEYS];
-volatile uint8_t KeyBuffer[32];
-volatile int16_t KeyHeadIdx;
-volatile int16_t KeyTailIdx;
-volatile int16_t KeyCount;
-volatile uint8_t KeyBdFlags;
-dos::InterruptHandler BIOSKeyBd;
+QLX_VAR(volatile uint8_t[NUM_KEYS], KeyStatus, {});
+QLX_VAR(volatile uint8_t[NUM_KEYS], WasPressed, {});
+QLX_VAR(volatile uint8_t[32], KeyBuffer, {});
+QLX_VAR(volatile int16_t, KeyHeadIdx, 0);
+QLX_VAR(volatile int16_t, KeyTailIdx, 0);
+QLX_VAR(volatile int16_t, KeyCount, 0);
+QLX_VAR(volatile uint8_t, KeyBdFlags, 0);
+QLX_VAR(dos::InterruptHandler, BIOSKeyBd, nullptr);
 
 namespace {
 
 // Bells asked for by the handler while the ring was full, not yet sounded.
-volatile uint8_t KeyBellPending;
+QLX_VAR(volatile uint8_t, KeyBellPending, 0);
 
 constexpr int KEYBOARD_DATA_PORT = 0x60;
 constexpr int SYSTEM_CONTROL_PORT = 0x61;
@@ -223,22 +224,6 @@ void GetDirection(DIRECTION* DirPtr)
     }
     d.Button1 = IsKeyPressed(d.KeyButton1);
     d.Button2 = IsKeyPressed(d.KeyButton2);
-}
-
-void reset_keyb_vars()
-{
-    UnSetGameKeys();
-    for (int i = 0; i < NUM_KEYS; ++i) {
-        KeyStatus[i] = 0;
-        WasPressed[i] = 0;
-    }
-    for (auto& slot : KeyBuffer) slot = 0;
-    KeyHeadIdx = 0;
-    KeyTailIdx = 0;
-    KeyCount = 0;
-    KeyBdFlags = 0;
-    KeyBellPending = 0;
-    BIOSKeyBd = nullptr;
 }
 
 } // namespace qlx

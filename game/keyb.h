@@ -30,5 +30,4 @@ int16_t HasKeyBeenTapped(int16_t ScanCode);
 int16_t ReadNextChar();
 void GetDirection(DIRECTION* DirPtr);
 void KeyBdHandler();
-void reset_keyb_vars();
 } // namespace qlx

@@ -8,13 +8,14 @@
 #include "game/dictionary.h"
 #include "game/startup.h"
 #include "platform/dos/dos.h"
+#include "platform/program_variables.h"
 
 namespace qlx {
 
-int16_t rotation = 0;
-char useword[5] = {};
-int16_t letterused[26] = {};
-int16_t totalused = 0;
+QLX_VAR(int16_t, rotation, 0);
+QLX_VAR(char[5], useword, {});
+QLX_VAR(int16_t[26], letterused, {});
+QLX_VAR(int16_t, totalused, 0);
 
 namespace {
 
@@ -132,14 +133,6 @@ uint8_t flipletter(uint8_t ch)
     }
     dos::delay(150);
     return ch;
-}
-
-void reset_letter_vars()
-{
-    rotation = 0;
-    std::memset(useword, 0, sizeof useword);
-    std::memset(letterused, 0, sizeof letterused);
-    totalused = 0;
 }
 
 } // namespace qlx

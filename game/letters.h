@@ -11,5 +11,4 @@ extern int16_t totalused;      // cleared with the counters at start-up; read by
 uint8_t letter_handler();
 uint8_t choose_letter();
 uint8_t flipletter(uint8_t ch);
-void reset_letter_vars();
 } // namespace qlx

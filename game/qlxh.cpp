@@ -13,13 +13,14 @@
 #include <cstring>
 
 #include "platform/dos/files.h"
+#include "platform/program_variables.h"
 
 namespace qlx {
 
-char names[10][11];
-uint32_t scores[10];
-int16_t highwords[10];
-int16_t highlevels[10];
+QLX_VAR(char[10][11], names, {});
+QLX_VAR(uint32_t[10], scores, {});
+QLX_VAR(int16_t[10], highwords, {});
+QLX_VAR(int16_t[10], highlevels, {});
 
 namespace {
 
@@ -134,14 +135,6 @@ void changehighscorelist(const char* name, uint32_t score, int16_t playerwords, 
             highlevels[j] = l;
         }
     }
-}
-
-void reset_highscore_vars()
-{
-    std::memset(names, 0, sizeof names);
-    std::memset(scores, 0, sizeof scores);
-    std::memset(highwords, 0, sizeof highwords);
-    std::memset(highlevels, 0, sizeof highlevels);
 }
 
 } // namespace qlx

@@ -25,5 +25,4 @@ int16_t savehighscoreentry(const char* name, uint32_t score, int16_t playerwords
 void processhighscorelist(uint32_t score, int16_t playerwords, int16_t playerlevel);
 // The name entry: returns the name's length; *x ends past the initial text.
 int16_t getinput(int16_t* x, int16_t* y, int16_t max, char* buf);
-void reset_highscore_vars();
 } // namespace qlx

@@ -20,18 +20,20 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/keycodes.h"
 #include "platform/fortify/fortify.h"
+#include "platform/program_variables.h"
 #include "platform/runtime.h"
 #include "platform/sound/sound.h"
 #include "settings/settings.h"
 
 namespace qlx {
 
-uint8_t ch = 0;
-int16_t timebonus[10] = {};
-int16_t bonusrotation = 0;
-int16_t soundon = 0, musicon = 0;
-int16_t flag = 0;
-RGB pcpal[256] = {};
+QLX_VAR(uint8_t, ch, 0);
+QLX_VAR(int16_t[10], timebonus, {});
+QLX_VAR(int16_t, bonusrotation, 0);
+QLX_VAR(int16_t, soundon, 0);
+QLX_VAR(int16_t, musicon, 0);
+QLX_VAR(int16_t, flag, 0);
+QLX_VAR(RGB[256], pcpal, {});
 
 const int16_t bonustable[3][10] = {
     {50, 45, 41, 37, 33, 28, 24, 20, 18, 16},
@@ -201,27 +203,6 @@ int qlxplay_main(int argc, char** argv)
     startbonus = static_cast<int32_t>(dos::time(nullptr));
     blkget(40, 120, 79, 159, crusherbackground2);
     turn_loop();
-}
-
-void reset_game_state()
-{
-    reset_state_vars();
-    reset_startup_vars();
-    settings_cleanup = nullptr;
-    ch = 0;
-    std::memset(timebonus, 0, sizeof timebonus);
-    bonusrotation = 0;
-    soundon = musicon = 0;
-    flag = 0;
-    std::memset(pcpal, 0, sizeof pcpal);
-    reset_keyb_vars();
-    reset_dictionary_vars();
-    reset_letter_vars();
-    reset_status_vars();
-    reset_bomb_vars();
-    reset_help_vars();
-    reset_highscore_vars();
-    reset_sound_vars();
 }
 
 } // namespace qlx

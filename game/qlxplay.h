@@ -7,9 +7,6 @@
 
 namespace qlx {
 int qlxplay_main(int argc, char** argv);
-// Every program-wide variable of the game back to its value at program start
-// (state, keyboard driver, dictionary, high-score table, sound handles ...).
-void reset_game_state();
 
 // main's own variables, program-wide so that the rest of the game and the
 // tests can read them.

@@ -4,13 +4,14 @@
 #include "game/keyb.h"
 #include "game/state.h"
 #include "platform/dos/dos.h"
+#include "platform/program_variables.h"
 #include "platform/runtime.h"
 #include "platform/sound/sound.h"
 
 namespace qlx {
 
-int16_t soundstarted = 0;
-int16_t gamekeysset = 0;
+QLX_VAR(int16_t, soundstarted, 0);
+QLX_VAR(int16_t, gamekeysset, 0);
 
 void seed_rand() { dos::srand(static_cast<uint16_t>(dos::time(nullptr))); }
 
@@ -33,12 +34,6 @@ void fatal(const char* message)
     shutdown_for_exit();
     plat::keep_text_screen();
     dos::exit(1);
-}
-
-void reset_startup_vars()
-{
-    soundstarted = 0;
-    gamekeysset = 0;
 }
 
 } // namespace qlx

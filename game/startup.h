@@ -17,5 +17,4 @@ void shutdown_for_exit();
 // start-up taken down (shutdown_for_exit), exit code 1; the message stays
 // in the window for the player to read (plat::keep_text_screen).
 [[noreturn]] void fatal(const char* message);
-void reset_startup_vars();
 } // namespace qlx

@@ -6,44 +6,47 @@
 #include "game/startup.h"
 #include "platform/dos/dos.h"
 #include "platform/fortify/fortify.h"
+#include "platform/program_variables.h"
 
 namespace qlx {
 
-uint8_t** pit = nullptr;
-uint8_t** newpit = nullptr;
+QLX_VAR(uint8_t**, pit, nullptr);
+QLX_VAR(uint8_t**, newpit, nullptr);
 
-int16_t col = 0, row = 0;
-int16_t pixelcol = 0, pixelrow = 0;
-int16_t movedhoriz = 0;
+QLX_VAR(int16_t, col, 0);
+QLX_VAR(int16_t, row, 0);
+QLX_VAR(int16_t, pixelcol, 0);
+QLX_VAR(int16_t, pixelrow, 0);
+QLX_VAR(int16_t, movedhoriz, 0);
 
-uint8_t chnext = 0;
-int16_t wildflag = 0;
-int16_t bombflag = 0;
-int32_t startbonus = 0;
-int32_t endbonus = 0;
-int16_t bonussetting = 0;
-int16_t totdowns = 0;
-int16_t downs = 0;
-int16_t rowdown = 0;
+QLX_VAR(uint8_t, chnext, 0);
+QLX_VAR(int16_t, wildflag, 0);
+QLX_VAR(int16_t, bombflag, 0);
+QLX_VAR(int32_t, startbonus, 0);
+QLX_VAR(int32_t, endbonus, 0);
+QLX_VAR(int16_t, bonussetting, 0);
+QLX_VAR(int16_t, totdowns, 0);
+QLX_VAR(int16_t, downs, 0);
+QLX_VAR(int16_t, rowdown, 0);
 
-uint32_t playerscore = 0;
-int16_t playerwords = 0;
-int16_t playerlevel = 0;
+QLX_VAR(uint32_t, playerscore, 0);
+QLX_VAR(int16_t, playerwords, 0);
+QLX_VAR(int16_t, playerlevel, 0);
 
-int16_t nsound = 0;
-int16_t nmusic = 0;
-int16_t soundcard = 1;
+QLX_VAR(int16_t, nsound, 0);
+QLX_VAR(int16_t, nmusic, 0);
+QLX_VAR(int16_t, soundcard, 1);
 
-RasterBlock** boxdata = nullptr;
-RasterBlock* boxbackground = nullptr;
-RasterBlock* crusherbackground2 = nullptr;
-RasterBlock* crusherbackground = nullptr;
-RasterBlock* tempbox = nullptr;
-RasterBlock* movebackground1 = nullptr;
-RasterBlock* movebackground2 = nullptr;
+QLX_VAR(RasterBlock**, boxdata, nullptr);
+QLX_VAR(RasterBlock*, boxbackground, nullptr);
+QLX_VAR(RasterBlock*, crusherbackground2, nullptr);
+QLX_VAR(RasterBlock*, crusherbackground, nullptr);
+QLX_VAR(RasterBlock*, tempbox, nullptr);
+QLX_VAR(RasterBlock*, movebackground1, nullptr);
+QLX_VAR(RasterBlock*, movebackground2, nullptr);
 
-RGB pcxpal[256] = {};
-int16_t vmode = 0;
+QLX_VAR(RGB[256], pcxpal, {});
+QLX_VAR(int16_t, vmode, 0);
 
 namespace {
 
@@ -78,27 +81,6 @@ void getout(int16_t mode, const char* str)
     while (!dos::kbhit()) {}
     shutdown_for_exit();
     dos::exit(1);
-}
-
-void reset_state_vars()
-{
-    pit = newpit = nullptr;
-    col = row = pixelcol = pixelrow = 0;
-    movedhoriz = 0;
-    chnext = 0;
-    wildflag = bombflag = 0;
-    startbonus = endbonus = 0;
-    bonussetting = 0;
-    totdowns = downs = rowdown = 0;
-    playerscore = 0;
-    playerwords = playerlevel = 0;
-    nsound = nmusic = 0;
-    soundcard = 1;
-    boxdata = nullptr;
-    boxbackground = crusherbackground2 = crusherbackground = tempbox = nullptr;
-    movebackground1 = movebackground2 = nullptr;
-    std::memset(pcxpal, 0, sizeof pcxpal);
-    vmode = 0;
 }
 
 } // namespace qlx

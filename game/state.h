@@ -57,9 +57,4 @@ uint8_t** strarrayalloc(int16_t numblocks, int16_t lenblocks); // blocks zeroed
 uint8_t** rastalloc(int16_t numblocks, int16_t lenblocks);     // blocks not zeroed
 // Fatal start-up exit: mode, message, "Press a key to end.", exit code 1.
 [[noreturn]] void getout(int16_t vmode, const char* str);
-
-// Every variable of this file back to its value at program start (each
-// module resets its own; reset_game_state in qlxplay.cpp resets them all).
-void reset_state_vars();
-
 } // namespace qlx

@@ -12,11 +12,12 @@
 #include "game/state.h"
 #include "platform/dos/dos.h"
 #include "platform/gfx/gfx.h"
+#include "platform/program_variables.h"
 
 namespace qlx {
 
-worddat wordchart[6] = {};
-int16_t wordcounter = -1;
+QLX_VAR(worddat[6], wordchart, {});
+QLX_VAR(int16_t, wordcounter, -1);
 
 const int16_t lettervalue[26] = {
     1,    // A
@@ -162,12 +163,6 @@ void updatewordchart()
         std::snprintf(line, sizeof line, "%4s    %05d ", wordchart[i].words, static_cast<int>(wordchart[i].scores));
         drwstring(SET, COLOUR_CHART, COLOUR_BACK, line, 475, 238 + 12 * i);
     }
-}
-
-void reset_status_vars()
-{
-    std::memset(wordchart, 0, sizeof wordchart);
-    wordcounter = -1;
 }
 
 } // namespace qlx

@@ -20,5 +20,4 @@ void displaywords();
 void updatetimebonus();
 void displaynext(uint8_t chnxt);
 void updatewordchart();
-void reset_status_vars();
 } // namespace qlx

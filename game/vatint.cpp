@@ -7,16 +7,17 @@
 #include "game/startup.h"
 #include "game/state.h"
 #include "platform/dos/dos.h"
+#include "platform/program_variables.h"
 
 namespace qlx {
 
-uint8_t* clicksound = nullptr;
-uint8_t* bombsound = nullptr;
-uint8_t* crushitsound = nullptr;
-uint8_t* crushedsound = nullptr;
-uint8_t* wheesound = nullptr;
-uint32_t soundlength[6] = {};
-midi* mid1 = nullptr;
+QLX_VAR(uint8_t*, clicksound, nullptr);
+QLX_VAR(uint8_t*, bombsound, nullptr);
+QLX_VAR(uint8_t*, crushitsound, nullptr);
+QLX_VAR(uint8_t*, crushedsound, nullptr);
+QLX_VAR(uint8_t*, wheesound, nullptr);
+QLX_VAR(uint32_t[6], soundlength, {});
+QLX_VAR(midi*, mid1, nullptr);
 
 void qlxmodsetup()
 {
@@ -50,13 +51,6 @@ void qlxwavplay2(const char* filename)
     uint32_t length = 0;
     uint8_t* data = LoadWave(filename, &length);
     if (data != nullptr) PlaySound(data, length, v_plain);
-}
-
-void reset_sound_vars()
-{
-    clicksound = bombsound = crushitsound = crushedsound = wheesound = nullptr;
-    std::memset(soundlength, 0, sizeof soundlength);
-    mid1 = nullptr;
 }
 
 } // namespace qlx

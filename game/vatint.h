@@ -13,5 +13,4 @@ extern midi* mid1;
 void qlxmodsetup();
 void setupcommonsounds();
 void qlxwavplay2(const char* filename);
-void reset_sound_vars();
 } // namespace qlx

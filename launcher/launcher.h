@@ -37,7 +37,6 @@ void showgraphic();
 [[noreturn]] void mainmenu();
 void optionsmenu();
 void modend();
-void reset_menu_state();
 
 // Small helpers shared by the introduction and the menus.
 void loadpalette(const char* pcxfilename); // a picture's palette, converted and loaded

@@ -2,6 +2,7 @@
 // code that names the player's choice; the driving script acts on it.
 #include "launcher/launcher.h"
 #include "platform/dos/dos.h"
+#include "platform/program_variables.h"
 #include "settings/settings.h"
 
 namespace qlx::intro {
@@ -10,7 +11,7 @@ const int16_t rownum[9] = {0, 313, 329, 362, 377, 410, 425, 440, 455};
 
 namespace {
 
-bool sound_is_down = false; // the kit is shut down at most once
+QLX_VAR(bool, sound_is_down, false); // the kit is shut down at most once
 
 void stop_sound()
 {
@@ -105,7 +106,5 @@ void mainmenu()
         }
     }
 }
-
-void reset_menu_state() { sound_is_down = false; }
 
 } // namespace qlx::intro

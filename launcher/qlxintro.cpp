@@ -7,6 +7,7 @@
 #include "launcher/launcher.h"
 #include "platform/dos/dos.h"
 #include "platform/fortify/fortify.h"
+#include "platform/program_variables.h"
 #include "platform/runtime.h"
 #include "settings/settings.h"
 
@@ -14,15 +15,15 @@ namespace qlx {
 
 namespace intro {
 
-int16_t nsound = 0;
-int16_t soundcard = 1;
-int16_t escpressed = 0;
-bool soundstarted = false;
-RasterBlock* boxbackground = nullptr;
-RasterBlock* boxbackground2 = nullptr;
-modpiece* modfile = nullptr;
-modpiece* modfile2 = nullptr;
-modpiece* modfile3 = nullptr;
+QLX_VAR(int16_t, nsound, 0);
+QLX_VAR(int16_t, soundcard, 1);
+QLX_VAR(int16_t, escpressed, 0);
+QLX_VAR(bool, soundstarted, false);
+QLX_VAR(RasterBlock*, boxbackground, nullptr);
+QLX_VAR(RasterBlock*, boxbackground2, nullptr);
+QLX_VAR(modpiece*, modfile, nullptr);
+QLX_VAR(modpiece*, modfile2, nullptr);
+QLX_VAR(modpiece*, modfile3, nullptr);
 
 void loadpalette(const char* pcxfilename)
 {
@@ -177,19 +178,6 @@ void showgraphic()
 }
 
 } // namespace intro
-
-void reset_launcher_state()
-{
-    using namespace intro;
-    nsound = 0;
-    soundcard = 1;
-    escpressed = 0;
-    soundstarted = false;
-    settings_cleanup = nullptr;
-    boxbackground = boxbackground2 = nullptr;
-    modfile = modfile2 = modfile3 = nullptr;
-    reset_menu_state();
-}
 
 int qlxintro_main(int argc, char** argv)
 {

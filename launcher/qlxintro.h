@@ -3,6 +3,4 @@
 
 namespace qlx {
 int qlxintro_main(int argc, char** argv);
-// Every program-wide variable of the launcher back to its start value.
-void reset_launcher_state();
 } // namespace qlx

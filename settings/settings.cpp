@@ -8,9 +8,10 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/files.h"
 #include "platform/gfx/gfx.h"
+#include "platform/program_variables.h"
 #include "platform/runtime.h"
 
-void (*settings_cleanup)() = nullptr;
+QLX_VAR(void (*)(), settings_cleanup, nullptr);
 
 namespace {
 

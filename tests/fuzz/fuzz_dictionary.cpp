@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         seeded = true;
     }
     fuzz::write_file("d1.dat", data, size);
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     fuzz::run([&] {
         qlx::worddata = static_cast<qlx::dictionary*>(Fortify_malloc(26 * sizeof(qlx::dictionary)));
         qlx::resetdictionary();
@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     });
     if (Fortify_CheckAllMemory() != 0) std::abort();
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     return 0;
 }

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::enter_work_dir();
     fuzz::write_file("explo.dat", data, size);
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     fuzz::run([] {
         qlx::tempbox = static_cast<RasterBlock*>(Fortify_malloc(qlx::CELL_BLOCK));
         qlx::loadexplodefile();
@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 qlx::explodeselect(c, r, static_cast<int16_t>(40 * (c + 1)), static_cast<int16_t>(40 * (r + 1)));
     });
     if (Fortify_CheckAllMemory() != 0) std::abort();
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     return 0;
 }

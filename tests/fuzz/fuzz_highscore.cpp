@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::enter_work_dir();
     fuzz::write_file("high.dat", data, size);
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     fuzz::run([] {
         qlx::loadhighscorelist();
         qlx::changehighscorelist("FUZZER", 123456, 12, 1);
@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(saved, qlx::scores, sizeof saved);
     fuzz::run([] { qlx::loadhighscorelist(); });
     if (std::memcmp(saved, qlx::scores, sizeof saved) != 0) std::abort();
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     return 0;
 }

@@ -114,7 +114,6 @@ protected:
         o.args = std::move(args);
         o.program_name = "QLXPLAY";
         o.seed_dir = data;
-        o.reset = qlx::reset_game_state;
         return qlxtest::run_main(play_main, o);
     }
 
@@ -434,7 +433,6 @@ TEST_F(GameRun, PlaysWithTheShippedData)
     o.link_seed = true;
     o.copy_anyway = {"high.dat", "quillax.cfg"};
     o.files = {{"quillax2.cfg", "0 0 3\r\n"}};
-    o.reset = qlx::reset_game_state;
     headless::key_down(DOWN, 0);
     headless::key_down(ESC, 5000); // four pieces down, in column 5
     auto r = qlxtest::run_main(play_main, o);

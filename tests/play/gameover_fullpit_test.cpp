@@ -27,7 +27,6 @@ protected:
         options.program_name = "QLXPLAY";
         options.args = {"p"};
         options.seed_dir = seed;
-        options.reset = qlx::reset_game_state;
         // Down held for the whole game (pressed once the driver is in).
         headless::key_down(plat::pc::DOWN, 1000);
         // Typed during the last falls: they go to the game, not the name.

@@ -75,7 +75,6 @@ TEST(Presents, NoFieldIsEverShownHalfDrawn)
     qlxtest::RunOptions o;
     o.args = {"p"};
     o.seed_dir = data;
-    o.reset = qlx::reset_game_state;
     const qlxtest::RunResult r = qlxtest::run_main(qlx::qlxplay_main, o);
     headless::on_present(nullptr);
     EXPECT_TRUE(r.exit_code == 1 || r.exit_code == 3) << r.exit_code << ": " << r.error;

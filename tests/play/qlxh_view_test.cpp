@@ -25,7 +25,6 @@ TEST(HighScoreView, ShowsTheTableAndChangesNothing)
     options.program_name = "QLXPLAY";
     options.args = {"h"};
     options.seed_dir = seed;
-    options.reset = qlx::reset_game_state;
     headless::type_text("abc\r", 100); // would be a name if one were asked
     headless::type_text("x", 3000);
     const qlxtest::RunResult r = qlxtest::run_main(qlx::qlxplay_main, options);

@@ -70,7 +70,6 @@ Played play(uint32_t seed)
     o.link_seed = true;
     o.copy_anyway = {"high.dat"};
     o.files = {{"quillax2.cfg", "0 0 3\r\n"}};
-    o.reset = qlx::reset_game_state;
     const qlxtest::RunResult r = qlxtest::run_main(recording_main, o);
 
     Played run = ended;

@@ -120,7 +120,6 @@ TEST(Soak, RandomGamesEndCleanly)
         o.seed_dir = QLX_DATA_DIR;
         o.link_seed = true;
         o.files = {{"high.dat", high}, {"quillax2.cfg", "0 0 3\r\n"}};
-        o.reset = qlx::reset_game_state;
         o.fail_on_time_limit = false; // reported below
         const qlxtest::RunResult r = qlxtest::run_main(soak_main, o);
         const uint64_t took_ms = headless::now_ms();

@@ -77,10 +77,8 @@ std::string outcome_of(const Case& c, const std::string& kind, const fs::path& d
             o.prepare = [&](const fs::path& dir) { put_special(dir / c.file, kind); };
             const std::string program = c.program;
             plat::ProgramMain main_fn = qlx::qlxplay_main;
-            o.reset = qlx::reset_game_state;
             if (program == "launcher") {
                 main_fn = qlx::qlxintro_main;
-                o.reset = qlx::reset_launcher_state;
                 o.files = {{"quillax.cfg", "0 0 1\r\n"}};
             } else if (program == "explode") {
                 main_fn = explode_main;

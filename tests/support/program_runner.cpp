@@ -14,6 +14,7 @@
 #include "platform/dos/files.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
+#include "platform/program_variables.h"
 #include "platform/sound/sound.h"
 
 namespace fs = std::filesystem;
@@ -72,7 +73,7 @@ void seed(const fs::path& dir, const RunOptions& o)
 
 } // namespace
 
-void reset_platform(void (*extra)())
+void reset_platform()
 {
     sound::shutdown();
     gfx::reset();
@@ -81,7 +82,7 @@ void reset_platform(void (*extra)())
     dos::fail_next_writes(0);
     dos::unlock_file();
     dos::reset_runtime();
-    if (extra) extra();
+    plat::reset_program_variables();
 }
 
 fs::path make_temp_dir(const std::string& stem)
@@ -104,7 +105,7 @@ RunResult run_main(plat::ProgramMain main_fn, const RunOptions& options)
     RunResult r;
     r.dir = make_temp_dir();
     seed(r.dir, options);
-    reset_platform(options.reset);
+    reset_platform();
     headless::clear_stdout();
 
     std::vector<std::string> args;
@@ -133,7 +134,7 @@ RunResult run_main(plat::ProgramMain main_fn, const RunOptions& options)
         // tidying up wait if it must.
         const uint64_t limit = headless::time_limit_ms();
         if (r.time_limit_hit) headless::set_time_limit_ms(headless::now_ms() + 60'000);
-        reset_platform(options.reset);
+        reset_platform();
         headless::set_time_limit_ms(limit);
     }
 

@@ -1,6 +1,7 @@
 // Runs a program's main inside a test: in a fresh working directory seeded
-// with data files, on the headless backend, with the platform's state reset
-// before and after, and gives back its exit code and what it printed.
+// with data files, on the headless backend, with the platform's state and
+// every program variable reset before and after, and gives back its exit
+// code and what it printed.
 #pragma once
 
 #include <filesystem>
@@ -30,9 +31,6 @@ struct RunOptions {
     // Called with the directory after the files are written, for what a
     // file cannot say (a FIFO, a link, permissions).
     std::function<void(const std::filesystem::path&)> prepare;
-    // Called before and after the run with the platform's own resets, e.g.
-    // qlx::reset_game_state.
-    void (*reset)() = nullptr;
     // Report a run that hit the headless time limit as a test failure.
     bool fail_on_time_limit = true;
 };
@@ -45,10 +43,11 @@ struct RunResult {
     std::string error; // what ended the run abnormally, if anything
 };
 
-// Resets the platform: screen and modes, sound kit, allocator, DOS runtime
-// (console, keyboard hardware, random seed), then extra if given. Does not
-// touch the headless script or clock (see headless::reset).
-void reset_platform(void (*extra)() = nullptr);
+// Resets the platform to a program's start: screen and modes, sound kit,
+// allocator, file locks, DOS runtime (console, keyboard hardware, random
+// seed), and every program variable (QLX_VAR). Does not touch the headless
+// script or clock (see headless::reset).
+void reset_platform();
 
 // Runs main_fn to its exit. The headless script (keys, console input, time
 // limit) is what the test set up before the call.

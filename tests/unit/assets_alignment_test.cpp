@@ -32,7 +32,6 @@ qlxtest::RunOptions on_shipped_data()
 {
     qlxtest::RunOptions o;
     o.program_name = "QLXPLAY";
-    o.reset = reset_game_state;
     o.seed_dir = QLX_DATA_DIR;
     o.link_seed = true;
     o.copy_anyway = {"high.dat"};

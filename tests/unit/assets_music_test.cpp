@@ -26,7 +26,6 @@ qlxtest::RunOptions launcher_on_shipped_data(const char* arg)
 {
     qlxtest::RunOptions o;
     o.args = {arg};
-    o.reset = qlx::reset_launcher_state;
     o.seed_dir = QLX_DATA_DIR;
     o.link_seed = true;
     o.copy_anyway = {"quillax.cfg"};

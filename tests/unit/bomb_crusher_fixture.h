@@ -95,7 +95,7 @@ protected:
     void SetUp() override
     {
         headless::reset();
-        qlxtest::reset_platform(&qlx::reset_game_state);
+        qlxtest::reset_platform();
         dir_ = qlxtest::make_temp_dir("gd");
         old_dir_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
@@ -126,7 +126,7 @@ protected:
         std::filesystem::current_path(old_dir_);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
-        qlxtest::reset_platform(&qlx::reset_game_state);
+        qlxtest::reset_platform();
     }
 
     static RasterBlock* alloc(size_t n)

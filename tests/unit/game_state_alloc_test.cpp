@@ -24,7 +24,7 @@ int alloc_fails_main(int, char**)
 
 TEST(GameStateAlloc, PitBlocksAreSeparateAndZeroed)
 {
-    qlxtest::reset_platform(reset_game_state);
+    qlxtest::reset_platform();
     size_t before = fortify::live_blocks();
     uint8_t** p = strarrayalloc(10, 10);
     EXPECT_EQ(fortify::live_blocks() - before, 11u);
@@ -38,7 +38,7 @@ TEST(GameStateAlloc, PitBlocksAreSeparateAndZeroed)
     EXPECT_EQ(fortify::live_bytes() >= 28u * CELL_BLOCK, true);
     b[27][CELL_BLOCK - 1] = 1; // every block is its full size
     EXPECT_EQ(Fortify_CheckAllMemory(), 0);
-    qlxtest::reset_platform(reset_game_state);
+    qlxtest::reset_platform();
 }
 
 TEST(GameStateAlloc, GetoutEndsWithCode1WithOrWithoutAWaitingKey)

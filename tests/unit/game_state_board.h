@@ -18,6 +18,7 @@
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/variables.h"
 
 namespace board {
 
@@ -99,14 +100,14 @@ protected:
     static void restart_keys()
     {
         headless::reset();
-        qlx::reset_keyb_vars();
+        qlxtest::reset_variables_of("game/keyb.cpp");
         qlx::SetGameKeys();
     }
 
     void SetUp() override
     {
         headless::reset();
-        qlxtest::reset_platform(qlx::reset_game_state);
+        qlxtest::reset_platform();
         using namespace qlx;
         pit = strarrayalloc(10, 10);
         newpit = strarrayalloc(10, 10);
@@ -133,7 +134,7 @@ protected:
     void TearDown() override
     {
         qlx::UnSetGameKeys();
-        qlxtest::reset_platform(qlx::reset_game_state);
+        qlxtest::reset_platform();
     }
 };
 

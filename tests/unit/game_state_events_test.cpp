@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/pckeys.h"
+#include "platform/program_variables.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(EventIntervals, TablesBySettingAndLevel)
             EXPECT_EQ(event_interval(static_cast<int16_t>(level)), expected[s][level]) << s + 1 << " " << level;
         EXPECT_EQ(event_interval(25), 9);
     }
-    reset_game_state();
+    plat::reset_program_variables();
 }
 
 TEST_F(Board, CycleBringsSixWildLettersThenTheOffers)

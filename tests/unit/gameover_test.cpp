@@ -106,7 +106,6 @@ protected:
         headless::reset();
         ending = {};
         options.program_name = "QLXPLAY";
-        options.reset = reset_game_state;
     }
     void TearDown() override { headless::reset(); }
     qlxtest::RunOptions options;

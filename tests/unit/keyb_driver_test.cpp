@@ -21,12 +21,12 @@ protected:
     void SetUp() override
     {
         headless::reset();
-        qlxtest::reset_platform(reset_keyb_vars);
+        qlxtest::reset_platform();
         SetGameKeys();
     }
     void TearDown() override
     {
-        qlxtest::reset_platform(reset_keyb_vars);
+        qlxtest::reset_platform();
         headless::reset();
     }
     // Each byte left at port 60h with interrupt 9, as the controller does.

@@ -34,7 +34,6 @@ qlxtest::RunOptions whole_intro_on_shipped_data()
 {
     qlxtest::RunOptions o;
     o.args = {"\xff"};
-    o.reset = qlx::reset_launcher_state;
     o.seed_dir = QLX_DATA_DIR;
     o.link_seed = true;
     return o;
@@ -60,7 +59,6 @@ protected:
     qlxtest::RunOptions options()
     {
         qlxtest::RunOptions o;
-        o.reset = qlx::reset_launcher_state;
         o.files = {
             {"stars.pic", picture(640, 480, 1)}, {"once.pic", picture(200, 100, 2)}, {"in.pic", picture(200, 100, 3)},
             {"qlx.pic", picture(640, 480, 9)},   {"quillax.cfg", "0 0 1\r\n"},
@@ -201,7 +199,6 @@ TEST_F(Intro, SoundSetUpWithoutACardAsksAndWaits)
         headless::set_sound_card(false);
         headless::console_input_at(c.key, 300);
         qlxtest::RunOptions o;
-        o.reset = qlx::reset_launcher_state;
         qlxtest::RunResult r = qlxtest::run_main(soundsetup_main, o);
         EXPECT_EQ(r.out, "Sound Blaster not found at 0220h\n"
                          "Do you wish to force Sound Blaster sound effects?\n"

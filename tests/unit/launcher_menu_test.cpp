@@ -35,7 +35,6 @@ protected:
         qlxtest::RunOptions o;
         o.args = args;
         o.program_name = "QLXINTRO";
-        o.reset = qlx::reset_launcher_state;
         o.files = {{"quillax.cfg", saved}};
         return qlxtest::run_main(qlx::qlxintro_main, o);
     }
@@ -129,7 +128,6 @@ TEST_F(Launcher, UnwritableSavedSettingsEndWithTheWriteError)
     headless::type_text("2S", 2500, 200);
     qlxtest::RunOptions o;
     o.args = {"h"};
-    o.reset = qlx::reset_launcher_state;
     o.files = {{"quillax.cfg", "0 0 1\r\n"}};
     o.prepare = [](const fs::path& dir) { fs::permissions(dir / "quillax.cfg", fs::perms::owner_read); };
     qlxtest::RunResult r = qlxtest::run_main(qlx::qlxintro_main, o);
@@ -161,7 +159,6 @@ TEST_F(Launcher, FromTheDesktopItsErrorsStayInTheWindowItsEndsDoNot)
         headless::type_text(" ", 6000);
         qlxtest::RunOptions o;
         o.args = c.args;
-        o.reset = qlx::reset_launcher_state;
         if (c.saved_settings) o.files = {{"quillax.cfg", "0 0 1\r\n"}};
         std::string first_line;
         static std::string* seen;
@@ -189,7 +186,6 @@ TEST_F(Launcher, PlayChoiceStartsTheThirdPieceForTheFadeOut)
     headless::type_text("1", 2500);
     qlxtest::RunOptions o;
     o.args = {"h"};
-    o.reset = qlx::reset_launcher_state;
     o.files = {{"quillax.cfg", "0 0 1\r\n"},
                {"qlxmus.mus", soundtest::held_note_mod(428)},
                {"qlxmus2.mus", soundtest::held_note_mod(428)},
@@ -258,7 +254,6 @@ TEST_F(Launcher, EveryWayOutTakesTheSoundDownAndGoesToTextMode)
         if (!c.keys.empty()) headless::type_text(c.keys, 2500, 200);
         qlxtest::RunOptions o;
         o.args = {"h"};
-        o.reset = qlx::reset_launcher_state;
         o.files = {{"quillax.cfg", "0 0 1\r\n"}};
         qlxtest::RunResult r = qlxtest::run_main(observed_main, o);
         before_launch = nullptr;
@@ -304,7 +299,6 @@ void run_options(const std::string& play_settings, const std::string& keys)
     headless::set_time_limit_ms(20000);
     if (!keys.empty()) headless::type_text(keys, 100, 200);
     qlxtest::RunOptions o;
-    o.reset = qlx::reset_launcher_state;
     o.files = {{"quillax2.cfg", play_settings}};
     o.fail_on_time_limit = false;
     qlxtest::RunResult r = qlxtest::run_main(options_main, o);

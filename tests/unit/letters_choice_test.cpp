@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "tests/support/variables.h"
 #include "tests/unit/words_fixture.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST_F(Letters, RotationOfFiveSteps)
     }
     for (int k = 0; k < 40; ++k) {
         at_second(k);
-        qlx::reset_letter_vars();
+        qlxtest::reset_variables_of("game/letters.cpp");
         const uint8_t first = qlx::letter_handler();
         ASSERT_TRUE(is_letter(first));
         EXPECT_EQ(qlx::rotation, 1);
@@ -151,7 +152,7 @@ TEST_F(Letters, DrawsFollowTheSeededSequence)
     int stood = 0, vowels = 0;
     for (int k = 0; k < 60; ++k) {
         at_second(k * 7);
-        qlx::reset_letter_vars();
+        qlxtest::reset_variables_of("game/letters.cpp");
 
         seeded();
         const int f = dos::rand() % 26;

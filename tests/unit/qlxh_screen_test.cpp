@@ -22,6 +22,7 @@
 #include "platform/pckeys.h"
 #include "tests/support/child_process.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/variables.h"
 #include "tests/support/watcher.h"
 
 #include <sys/stat.h>
@@ -103,7 +104,6 @@ protected:
     {
         headless::reset();
         options.program_name = "QLXPLAY";
-        options.reset = reset_game_state;
         options.files = {{"qlxblunk.pic", pcx(0, {40, 80, 120})}, {"qlxscore.pic", pcx(7, {})}};
     }
     void TearDown() override { headless::reset(); }
@@ -171,7 +171,7 @@ TEST_F(HighScreen, AnotherGameThatEndedMeanwhileKeepsItsScore)
         qlxtest::Watcher::start(
             [] {
                 const pid_t other = qlxtest::start_child([] {
-                    reset_highscore_vars();
+                    qlxtest::reset_variables_of("game/qlxh.cpp");
                     loadhighscorelist();
                     savehighscoreentry("ZED", 8500, 1, 1);
                 });
@@ -213,7 +213,7 @@ TEST_F(HighScreen, AScoreThatNoLongerMakesTheTableIsNotSavedAndTheTableSaysSo)
         qlxtest::Watcher::start(
             [] {
                 const pid_t other = qlxtest::start_child([] {
-                    reset_highscore_vars();
+                    qlxtest::reset_variables_of("game/qlxh.cpp");
                     loadhighscorelist();
                     savehighscoreentry("BEA", 700, 1, 1);
                 });

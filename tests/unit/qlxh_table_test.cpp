@@ -13,6 +13,7 @@
 
 #include "game/qlxh.h"
 #include "platform/dos/files.h"
+#include "tests/support/variables.h"
 
 namespace fs = std::filesystem;
 
@@ -61,14 +62,14 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         fs::current_path(dir_);
-        qlx::reset_highscore_vars();
+        qlxtest::reset_variables_of("game/qlxh.cpp");
     }
     void TearDown() override
     {
         dos::fail_next_writes(0);
         fs::current_path(old_);
         fs::remove_all(dir_);
-        qlx::reset_highscore_vars();
+        qlxtest::reset_variables_of("game/qlxh.cpp");
     }
     // Entry i as "name:score:words:level".
     static std::string entry(int i)
@@ -116,7 +117,7 @@ TEST_F(HighTable, InsertionEdgeCases)
     EXPECT_EQ(entry(9), "TIE:10:1:1");
 
     // On an empty table any score of at least 1 becomes entry 0.
-    qlx::reset_highscore_vars();
+    qlxtest::reset_variables_of("game/qlxh.cpp");
     qlx::changehighscorelist("ONE", 1, 2, 3);
     EXPECT_EQ(entry(0), "ONE:1:2:3");
     for (int i = 1; i < 10; ++i) EXPECT_EQ(entry(i), ":0:0:0");
@@ -163,7 +164,7 @@ TEST_F(HighTable, SaveWritesTheLayoutAndLoadReadsItBack)
     EXPECT_EQ(Bytes(b.begin() + 170, b.begin() + 174), (Bytes{1, 0, 6, 5}));
     EXPECT_FALSE(fs::exists("high.dat.new"));
 
-    qlx::reset_highscore_vars();
+    qlxtest::reset_variables_of("game/qlxh.cpp");
     qlx::loadhighscorelist();
     EXPECT_EQ(entry(0), "AL:4294967295:300:1");
     EXPECT_EQ(entry(1), "BOB:16909060:-2:1286");
@@ -245,7 +246,7 @@ TEST_F(HighTable, AnEntryIsSavedOnlyWhenItStillHasAPlaceInTheTableAsSaved)
             f.score(i, c.last_in_file + static_cast<uint32_t>(9 - i));
         }
         write_bytes("high.dat", f.bytes);
-        qlx::reset_highscore_vars(); // loaded before the file filled up
+        qlxtest::reset_variables_of("game/qlxh.cpp"); // loaded before the file filled up
         EXPECT_EQ(qlx::savehighscoreentry("NEW", c.score, 1, 1), c.result);
         if (c.result == 1) {
             EXPECT_EQ(entry(9), "NEW:" + std::to_string(c.score) + ":1:1");

@@ -26,6 +26,7 @@
 #include "settings/settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/variables.h"
 
 namespace fs = std::filesystem;
 
@@ -97,7 +98,7 @@ TEST(EndSignals, EndTheProgramAtItsNextWaitTornDownWithTheirCode)
 // Saves the table and the settings again and again, a poll between.
 int saves_for_ever(int, char**)
 {
-    qlx::reset_highscore_vars();
+    qlxtest::reset_variables_of("game/qlxh.cpp");
     qlx::loadhighscorelist();
     (void)!::write(3, "r", 1); // running, with its handlers in place
     for (uint32_t k = 1;; ++k) {
@@ -162,7 +163,7 @@ TEST(EndSignals, ASaveInProgressIsFinishedAndLeavesNoTemporaryFile)
 
 int saves_once(int, char**)
 {
-    qlx::reset_highscore_vars();
+    qlxtest::reset_variables_of("game/qlxh.cpp");
     qlx::loadhighscorelist();
     dos::set_lock_wait_ms(60000);
     (void)!::write(3, "r", 1);

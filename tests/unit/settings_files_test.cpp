@@ -17,8 +17,12 @@ int16_t got[3];
 int16_t to_write[3];
 int cleanups = 0;
 
+void count_cleanup() { ++cleanups; }
+
+// A program's own clean-up, as the game and the launcher set theirs.
 int read_main(int, char**)
 {
+    settings_cleanup = count_cleanup;
     got[0] = got[1] = got[2] = -99;
     loadsettings("quillax2.cfg", got[0], got[1], got[2]);
     return 0;
@@ -26,11 +30,10 @@ int read_main(int, char**)
 
 int write_main(int, char**)
 {
+    settings_cleanup = count_cleanup;
     savesettings("quillax.cfg", to_write[0], to_write[1], to_write[2]);
     return 0;
 }
-
-void count_cleanup() { ++cleanups; }
 
 class SettingsFiles : public ::testing::Test {
 protected:
@@ -38,9 +41,7 @@ protected:
     {
         headless::reset();
         cleanups = 0;
-        settings_cleanup = count_cleanup;
     }
-    void TearDown() override { settings_cleanup = nullptr; }
 
     qlxtest::RunResult read_line(const std::string& contents)
     {

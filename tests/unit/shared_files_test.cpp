@@ -24,6 +24,7 @@
 #include "settings/settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/variables.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +61,7 @@ pid_t start_saver(const fs::path& dir, const char* name, uint32_t first, int cou
 {
     return qlxtest::start_child([=] {
         fs::current_path(dir);
-        qlx::reset_highscore_vars();
+        qlxtest::reset_variables_of("game/qlxh.cpp");
         qlx::loadhighscorelist();
         for (uint32_t k = 0; count < 0 || k < static_cast<uint32_t>(count); ++k)
             qlx::savehighscoreentry(name, first + 2 * k, 1, 1);
@@ -127,7 +128,7 @@ TEST(SharedFiles, EightGamesSavingAtOnceKeepExactlyTheTenBest)
             char c;
             (void)!::read(gate[0], &c, 1); // all at once
             fs::current_path(dir);
-            qlx::reset_highscore_vars();
+            qlxtest::reset_variables_of("game/qlxh.cpp");
             qlx::loadhighscorelist();
             for (uint32_t k = 0; k < 40; ++k) qlx::savehighscoreentry("G", g * 1000000 + 8 * k, 1, 1);
         }));
@@ -245,7 +246,7 @@ TEST(SharedFiles, AFolderThatMayNotBeWrittenKeepsItsFilesWritable)
         [&] {
             if (as_root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("cannot become nobody");
             fs::current_path(dir);
-            qlx::reset_highscore_vars();
+            qlxtest::reset_variables_of("game/qlxh.cpp");
             qlx::loadhighscorelist();
             std::string s = qlx::savehighscoreentry("NEW", 500, 1, 1) ? "score saved" : "score not saved";
             qlxtest::reset_platform();
@@ -290,7 +291,7 @@ TEST(SharedFiles, LinksAnotherUserPutInASharedFolderAreNeitherWrittenNorRead)
         const std::optional<std::string> said = qlxtest::run_in_child(
             [&] {
                 fs::current_path(shared);
-                qlx::reset_highscore_vars();
+                qlxtest::reset_variables_of("game/qlxh.cpp");
                 qlx::loadhighscorelist();
                 std::string s = qlx::names[0][0] == 0 ? "empty table" : std::string("table of ") + qlx::names[0];
                 s += qlx::savehighscoreentry("ROOT", 500, 1, 1) == 0 ? ", score not saved: " : ", score saved";
@@ -342,7 +343,7 @@ TEST(SharedFiles, APlayersOwnLinkToATableInAGroupFolderIsSavedThere)
             if (as_root && (::setgid(group) != 0 || ::setuid(player) != 0)) return std::string("cannot become nobody");
             fs::current_path(own);
             fs::create_symlink(shared / "high.dat", "high.dat"); // the player's own
-            qlx::reset_highscore_vars();
+            qlxtest::reset_variables_of("game/qlxh.cpp");
             qlx::loadhighscorelist();
             std::string s = std::string("read ") + qlx::names[0];
             s += qlx::savehighscoreentry("NEW", 500, 1, 1) == 1 ? ", saved" : ", not saved";

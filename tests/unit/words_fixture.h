@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         headless::reset();
-        qlxtest::reset_platform(qlx::reset_game_state);
+        qlxtest::reset_platform();
         saved_ = std::filesystem::current_path();
         dir_ = qlxtest::make_temp_dir("gb");
         std::filesystem::current_path(dir_);
@@ -63,7 +63,7 @@ protected:
         std::filesystem::current_path(saved_);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
-        qlxtest::reset_platform(qlx::reset_game_state);
+        qlxtest::reset_platform();
     }
 
     static void fill_block(RasterBlock* b, uint8_t colour)
