@@ -111,7 +111,7 @@ void at_idle(IdleTask task);
 
 // Back to the state of a program that has just started: nothing presented,
 // nothing declared, no retrace carried over. Called at every program's end,
-// and by the headless backend when its clock is set back.
+// and by the tests' reset of the platform.
 void reset_timing();
 
 } // namespace plat

@@ -318,12 +318,7 @@ public:
 
 } // namespace
 
-void reset()
-{
-    st() = State{};
-    gfx::set_display_memory_kb(1024);
-    plat::reset_timing();
-}
+void reset() { st() = State{}; }
 
 void set_epoch_ms(int64_t ms) { st().epoch_ms = ms; }
 void set_time_limit_ms(uint64_t ms) { st().limit_us = ms * 1000; }
@@ -374,7 +369,6 @@ void set_display_available(bool available, const std::string& why)
     st().display_error = why;
 }
 void set_sound_card(bool present) { st().sound_card = present; }
-void set_display_memory_kb(int kb) { gfx::set_display_memory_kb(kb); }
 bool window_shown() { return st().shown; }
 uint64_t presents() { return st().presents; }
 void set_frame_digests(bool on) { st().digests = on; }

@@ -31,8 +31,10 @@ struct TimeLimitExceeded : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Everything back to its defaults: clock at 0, no script, display
-// available, window hidden, outputs empty, audio closed.
+// Everything of this backend back to its defaults: clock at 0, no script,
+// display available, window hidden, outputs empty, audio closed. The
+// platform's own state, the timing model's included, is the test support's
+// to reset (qlxtest::reset_platform), as it is after every program run.
 void reset();
 
 // ---- Clock ----------------------------------------------------------------
@@ -80,7 +82,6 @@ void set_console_open(bool open);
 // ---- Outputs ---------------------------------------------------------------
 // Default true. why: what the backend then says of the display (display_error).
 void set_display_available(bool available, const std::string& why = "");
-void set_display_memory_kb(int kb); // what whichmem reports, default 1024
 // Without a sound card (default: with one) only the dummy output opens.
 void set_sound_card(bool present);
 bool window_shown();

@@ -16,6 +16,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/program_variables.h"
 #include "platform/sound/sound.h"
+#include "platform/timing.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,8 @@ void reset_platform()
     dos::fail_next_writes(0);
     dos::unlock_file();
     dos::reset_runtime();
+    gfx::set_display_memory_kb(1024); // the card of a test that asks for no other
+    plat::reset_timing();
     plat::reset_program_variables();
 }
 

@@ -45,8 +45,9 @@ struct RunResult {
 
 // Resets the platform to a program's start: screen and modes, sound kit,
 // allocator, file locks, DOS runtime (console, keyboard hardware, random
-// seed), and every program variable (QLX_VAR). Does not touch the headless
-// script or clock (see headless::reset).
+// seed), the timing model, and every program variable (QLX_VAR). Does not
+// touch the headless script or clock (see headless::reset); a test that
+// sets the clock back calls this too.
 void reset_platform();
 
 // Runs main_fn to its exit. The headless script (keys, console input, time

@@ -17,6 +17,7 @@
 #include "game/state.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
+#include "platform/timing.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/variables.h"
 
@@ -100,6 +101,7 @@ protected:
     static void restart_keys()
     {
         headless::reset();
+        plat::reset_timing();
         qlxtest::reset_variables_of("game/keyb.cpp");
         qlx::SetGameKeys();
     }

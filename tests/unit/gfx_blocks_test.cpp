@@ -8,6 +8,7 @@
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
+#include "tests/support/program_runner.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
     void SetUp() override
     {
         headless::reset();
-        gfx::reset();
+        qlxtest::reset_platform();
     }
 };
 

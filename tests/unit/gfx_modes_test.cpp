@@ -3,6 +3,7 @@
 
 #include "backend/headless/headless.h"
 #include "platform/gfx/gfx.h"
+#include "tests/support/program_runner.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ protected:
     void SetUp() override
     {
         headless::reset();
-        gfx::reset();
+        qlxtest::reset_platform();
     }
 };
 
@@ -34,9 +35,9 @@ TEST_F(GfxModes, StartsInTextModeAndSwitchesTheWindow)
 
 TEST_F(GfxModes, DisplayMemoryOfASmallerCard)
 {
-    headless::set_display_memory_kb(256);
+    gfx::set_display_memory_kb(256);
     EXPECT_EQ(whichmem(), 256);
-    headless::reset();
+    qlxtest::reset_platform();
     EXPECT_EQ(whichmem(), 1024);
 }
 

@@ -9,6 +9,7 @@
 #include "backend/headless/headless.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/textfont.h"
+#include "tests/support/program_runner.h"
 #include "tests/unit/font_checks.h"
 
 namespace {
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         headless::reset();
-        gfx::reset();
+        qlxtest::reset_platform();
     }
     void TearDown() override { gfx::reset(); }
 };

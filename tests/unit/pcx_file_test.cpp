@@ -14,6 +14,7 @@
 #include "platform/dos/files.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pcx.h"
+#include "tests/support/program_runner.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         headless::reset();
-        gfx::reset();
+        qlxtest::reset_platform();
         dir = fs::temp_directory_path() / ("qlx_pcx_file_" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }

@@ -309,6 +309,7 @@ protected:
     void SetUp() override
     {
         headless::reset();
+        qlxtest::reset_platform();
         dir = qlxtest::make_temp_dir("sound");
     }
     void TearDown() override
