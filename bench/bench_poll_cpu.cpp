@@ -109,7 +109,7 @@ int bench(int argc, char** argv)
     for (int i = 0; i < presents; ++i) {
         gfx::screen().pixels[0][i % 640] ^= 1;
         gfx::screen().version++;
-        plat::backend().present();
+        plat::backend().present(gfx::screen());
     }
     const double per = (seconds(CLOCK_MONOTONIC) - t0) / presents * 1e6;
     std::printf("%-28s %.0f us per present\n", "present (640x480x8):", per);

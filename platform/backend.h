@@ -9,6 +9,10 @@
 #include <functional>
 #include <string>
 
+namespace gfx {
+struct Screen;
+}
+
 namespace plat {
 
 // A key as the PC keyboard knows it: the set-1 make code, 0x100 | code for a
@@ -54,7 +58,7 @@ public:
     virtual bool sleep_until(uint64_t until_us, bool terminal) = 0;
 
     // The window. display_available reports whether a display can be used
-    // at all. present shows the screen (gfx::screen()) as it is now.
+    // at all.
     virtual bool display_available() = 0;
     virtual bool show_window() = 0;
     // Why the display could not be used or the window made, once
@@ -66,7 +70,10 @@ public:
     // The window must be drawn again though the screen did not change
     // (it was uncovered, resized, switched to fullscreen).
     virtual bool window_damaged() = 0;
-    virtual void present() = 0;
+    // Shows picture in the window, as it is now: the timing model hands it
+    // the screen the program shows (gfx::shown_screen(): the graphics
+    // screen, or in text mode in the window the picture of the text).
+    virtual void present(const gfx::Screen& picture) = 0;
 
     // Text mode: the terminal (or standard input when it is no terminal).
     // Returns a byte, -1 when nothing is waiting, -2 at end of input.

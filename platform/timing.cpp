@@ -119,8 +119,9 @@ bool unshown_change()
 void present_now(uint64_t now)
 {
     State& s = st();
-    backend().present();
-    s.presented = gfx::shown_screen().version;
+    const gfx::Screen& picture = gfx::shown_screen();
+    backend().present(picture);
+    s.presented = picture.version;
     s.presented_at = now;
     s.ever_presented = true;
 }

@@ -161,28 +161,27 @@ uint64_t hash_pixels(const uint8_t* p, size_t n)
     return hash_bytes(hash_bytes(0x5151, reinterpret_cast<const uint8_t*>(lane), sizeof lane), p, n);
 }
 
-uint64_t hash_screen()
+uint64_t hash_screen(const gfx::Screen& scr)
 {
-    const gfx::Screen& scr = gfx::shown_screen();
     uint64_t h = hash_pixels(&scr.pixels[0][0], sizeof scr.pixels);
     h = hash_bytes(h, reinterpret_cast<const uint8_t*>(scr.palette), sizeof scr.palette);
     const auto mode = static_cast<uint64_t>(scr.mode);
     return hash_bytes(h, reinterpret_cast<const uint8_t*>(&mode), sizeof mode);
 }
 
-void count_present()
+void count_present(const gfx::Screen& picture)
 {
     State& s = st();
     s.presents++;
     if (s.digests) {
-        if (gfx::shown_screen().version != s.hashed_version) {
-            s.hashed = hash_screen();
-            s.hashed_version = gfx::shown_screen().version;
+        if (picture.version != s.hashed_version) {
+            s.hashed = hash_screen(picture);
+            s.hashed_version = picture.version;
         }
         const uint64_t frame[2] = {s.now_us, s.hashed};
         s.digest = hash_bytes(s.digest, reinterpret_cast<const uint8_t*>(frame), sizeof frame);
     }
-    if (s.on_present) s.on_present(gfx::shown_screen());
+    if (s.on_present) s.on_present(picture);
 }
 
 // Delivers the scripted events whose time has come, in order.
@@ -259,9 +258,9 @@ public:
     void hide_window() override { st().shown = false; }
     bool window_shown() override { return st().shown; }
     bool window_damaged() override { return false; }
-    void present() override
+    void present(const gfx::Screen& picture) override
     {
-        if (st().shown) count_present();
+        if (st().shown) count_present(picture);
     }
 
     int text_read_key() override
@@ -373,7 +372,7 @@ bool window_shown() { return st().shown; }
 uint64_t presents() { return st().presents; }
 void set_frame_digests(bool on) { st().digests = on; }
 uint64_t frame_digest() { return st().digest; }
-uint64_t screen_hash() { return hash_screen(); }
+uint64_t screen_hash() { return hash_screen(gfx::shown_screen()); }
 void on_present(PresentHook hook) { st().on_present = std::move(hook); }
 void on_poll(PollHook hook) { st().on_poll = std::move(hook); }
 const std::string& stdout_text() { return st().out; }

@@ -106,9 +106,9 @@ public:
     }
     bool window_shown() override { return window_ && window_->shown(); }
     bool window_damaged() override { return window_ && window_->needs_present(); }
-    void present() override
+    void present(const gfx::Screen& picture) override
     {
-        if (window_shown()) window_->present(gfx::shown_screen());
+        if (window_shown()) window_->present(picture);
     }
 
     int text_read_key() override { return terminal_read_byte(); }
