@@ -1,5 +1,6 @@
 #include "tests/support/variables.h"
 
+#include <cstring>
 #include <sstream>
 
 #include "platform/program_variables.h"
@@ -27,6 +28,20 @@ std::vector<unsigned char> value_of(const plat::ProgramVariable& v)
     return nulls;
 }
 
+// Whether v holds value now (as value_of gives it), without making a copy:
+// this runs for every variable at every moment of a traced run.
+bool holds(const plat::ProgramVariable& v, const std::vector<unsigned char>& value)
+{
+    if (!v.holds_addresses()) return value.size() == v.size() && std::memcmp(value.data(), v.bytes(), v.size()) == 0;
+    if (value.size() != (v.size() + sizeof(void*) - 1) / sizeof(void*)) return false;
+    for (size_t at = 0, i = 0; at < v.size(); at += sizeof(void*), ++i) {
+        bool null = true;
+        for (size_t k = at; k < at + sizeof(void*) && k < v.size(); ++k) null = null && v.bytes()[k] == 0;
+        if (value[i] != (null ? 0 : 1)) return false;
+    }
+    return true;
+}
+
 std::string shown(const std::vector<unsigned char>& bytes)
 {
     std::ostringstream s;
@@ -36,13 +51,13 @@ std::string shown(const std::vector<unsigned char>& bytes)
     return s.str();
 }
 
-// The first byte in which two values differ, as "byte 3: 0 vs 1".
+// Where two values of a variable differ: "from byte 3 of 4 (hex): 0 vs 1".
 std::string where(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
 {
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
     std::ostringstream s;
-    s << "at byte " << i << " of " << a.size() << ": " << shown({a.begin() + i, a.end()}) << " vs "
+    s << "from byte " << i << " of " << a.size() << " (hex): " << shown({a.begin() + i, a.end()}) << " vs "
       << shown({b.begin() + i, b.end()});
     return s.str();
 }
@@ -53,13 +68,6 @@ void reset_variables_of(const std::string& source)
 {
     for (const plat::ProgramVariable* v : plat::program_variables())
         if (defined_in(*v, source)) v->reset();
-}
-
-Values variable_values()
-{
-    Values values;
-    for (const plat::ProgramVariable* v : plat::program_variables()) values.push_back(value_of(*v));
-    return values;
 }
 
 std::string variable_name(size_t i)
@@ -77,32 +85,43 @@ std::string variable_name(size_t i)
 
 void VariableTrace::record()
 {
-    Values now = variable_values();
+    const auto& all = plat::program_variables();
+    last_.resize(all.size());
     std::vector<Change> changes;
-    for (size_t i = 0; i < now.size(); ++i)
-        if (i >= last_.size() || now[i] != last_[i]) changes.push_back({static_cast<uint32_t>(i), now[i]});
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (moments_.empty() || !holds(*all[i], last_[i])) {
+            last_[i] = value_of(*all[i]);
+            changes.push_back({static_cast<uint32_t>(i), last_[i]});
+        }
+    }
     moments_.push_back(std::move(changes));
-    last_ = std::move(now);
 }
 
 void VariableTrace::compare()
 {
     if (!difference_.empty()) return;
-    const Values now = variable_values();
     if (compared_ >= moments_.size()) {
         difference_ = "the replay goes on past the first run's " + std::to_string(moments_.size()) + " moments";
         return;
     }
-    replayed_.resize(now.size());
+    const auto& all = plat::program_variables();
+    replayed_.resize(all.size());
     for (const Change& c : moments_[compared_]) replayed_.at(c.variable) = c.value;
-    for (size_t i = 0; i < now.size(); ++i) {
-        if (now[i] != replayed_[i]) {
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (!holds(*all[i], replayed_[i])) {
             difference_ = variable_name(i) + " differs at moment " + std::to_string(compared_) + " " +
-                          where(replayed_[i], now[i]) + " (first run vs replay)";
+                          where(replayed_[i], value_of(*all[i])) + " (first run vs replay)";
             return;
         }
     }
     ++compared_;
+}
+
+std::string VariableTrace::difference() const
+{
+    if (!difference_.empty() || compared_ == moments_.size()) return difference_;
+    return "the replay ended after " + std::to_string(compared_) + " of the first run's " +
+           std::to_string(moments_.size()) + " moments";
 }
 
 } // namespace qlxtest

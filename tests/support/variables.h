@@ -13,27 +13,27 @@ namespace qlxtest {
 // others left as they are.
 void reset_variables_of(const std::string& source);
 
-// The values of every registered variable, comparable between runs: a
-// variable that holds addresses counts only for which of them are null.
-using Values = std::vector<std::vector<unsigned char>>;
-Values variable_values();
-
-// "game/state.cpp: playerlevel", of the variable at index i of Values.
+// "game/state.cpp: playerlevel", of the registered variable at index i of
+// plat::program_variables().
 std::string variable_name(size_t i);
 
-// A run's variables at each of its moments (each present, say), kept as the
-// changes from one moment to the next: record() at every moment of the
-// first run, then compare() at every moment of the replay, which reports
-// the first moment and the first variable in which the two differ.
+// A run's registered variables at each of its moments (each present, say),
+// kept as the changes from one moment to the next: record() at every moment
+// of the first run, then compare() at every moment of the replay, which
+// reports the first moment and the first variable in which the two differ.
+// A variable that holds addresses counts only for which of them are null:
+// the addresses themselves differ from run to run.
 class VariableTrace {
 public:
     void record();
-    // Empty while the replay is the same; the first difference is kept.
     void compare();
-    const std::string& difference() const { return difference_; }
+    // Empty when the replay compared so far is the same and has come to
+    // the first run's end; otherwise the first difference.
+    std::string difference() const;
     size_t moments() const { return moments_.size(); }
 
 private:
+    using Values = std::vector<std::vector<unsigned char>>;
     struct Change {
         uint32_t variable;
         std::vector<unsigned char> value;
