@@ -7,9 +7,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
+#include <system_error>
 
 #include "platform/dos/files.h"
 #include "platform/sound/kit.h"
@@ -107,8 +108,8 @@ void quiet_fluidsynth()
 
 bool is_file(const std::string& path)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
 }
 
 // FluidSynth reads a soundfont's samples in OpenMP tasks, by default on a
