@@ -19,7 +19,7 @@ char us_char_at(SDL_Scancode sc)
     case SDL_SCANCODE_EQUALS: return '=';
     case SDL_SCANCODE_LEFTBRACKET: return '[';
     case SDL_SCANCODE_RIGHTBRACKET: return ']';
-    case SDL_SCANCODE_BACKSLASH: return '\\';
+    case SDL_SCANCODE_BACKSLASH:
     case SDL_SCANCODE_NONUSHASH: return '\\';
     case SDL_SCANCODE_SEMICOLON: return ';';
     case SDL_SCANCODE_APOSTROPHE: return '\'';
@@ -124,7 +124,7 @@ plat::KeyEvent key_event_from_sdl(const SDL_KeyboardEvent& ev)
     const bool ctrl = (mod & KMOD_CTRL) != 0;
     const SDL_Keycode sym = ev.keysym.sym;
     if (us_char_at(ev.keysym.scancode) != 0 && sym >= 32 && sym < 127) {
-        char c = static_cast<char>(sym);
+        const int c = static_cast<int>(sym);
         if (c >= 'a' && c <= 'z') {
             const bool upper = shift != ((mod & KMOD_CAPS) != 0);
             if (ctrl)
@@ -139,7 +139,7 @@ plat::KeyEvent key_event_from_sdl(const SDL_KeyboardEvent& ev)
     }
     if (is_keypad_digit_key(k.pckey) && (mod & KMOD_NUM) && !shift) {
         static constexpr char digits[] = "789-456+1230.";
-        k.ascii = digits[k.pckey - KP_7];
+        k.ascii = static_cast<unsigned char>(digits[k.pckey - KP_7]);
         return k;
     }
     const plat::ConsoleKey ck = plat::console_key_us(k.pckey, shift, ctrl);

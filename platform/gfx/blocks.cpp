@@ -32,7 +32,7 @@ void save_under(int x, int y, int w, int h, RasterBlock* block)
     const gfx::Screen& s = gfx::screen();
     for (int sy = r.y1; sy <= r.y2; ++sy)
         std::memcpy(dst + static_cast<size_t>(sy - y) * static_cast<size_t>(w) + static_cast<size_t>(r.x1 - x),
-                    &s.pixels[sy][r.x1], static_cast<size_t>(r.x2 - r.x1 + 1));
+                    &s.pixels[sy][r.x1], static_cast<size_t>(r.x2 - r.x1) + 1);
 }
 
 } // namespace

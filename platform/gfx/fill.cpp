@@ -16,7 +16,7 @@ int drwfillbox(int mode, int colour, int x1, int y1, int x2, int y2)
     const auto c = static_cast<uint8_t>(colour);
     for (int y = r.y1; y <= r.y2; ++y) {
         if (mode == SET) {
-            std::memset(&s.pixels[y][r.x1], c, static_cast<size_t>(r.x2 - r.x1 + 1));
+            std::memset(&s.pixels[y][r.x1], c, static_cast<size_t>(r.x2 - r.x1) + 1);
             continue;
         }
         for (int x = r.x1; x <= r.x2; ++x) gfx::detail::plot(mode, s.pixels[y][x], c);

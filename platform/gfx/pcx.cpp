@@ -153,13 +153,14 @@ std::vector<uint8_t> pcx_encode(const uint8_t* pixels, int w, int h, const RGB* 
     wr16(&out[68], 1); // colour palette
 
     std::vector<uint8_t> line(static_cast<size_t>(bpl), 0);
+    const uint8_t* px = line.data();
     for (int y = 0; y < h; ++y) {
         std::memcpy(line.data(), pixels + static_cast<size_t>(y) * static_cast<size_t>(w), static_cast<size_t>(w));
         // Runs never cross a scan line, which every reader accepts.
         for (int x = 0; x < bpl;) {
-            const uint8_t v = line[static_cast<size_t>(x)];
+            const uint8_t v = px[x];
             int run = 1;
-            while (x + run < bpl && run < MAX_RUN && line[static_cast<size_t>(x + run)] == v) ++run;
+            while (x + run < bpl && run < MAX_RUN && px[x + run] == v) ++run;
             if (run > 1 || (v & 0xC0) == 0xC0) out.push_back(static_cast<uint8_t>(0xC0 | run));
             out.push_back(v);
             x += run;
@@ -179,7 +180,7 @@ std::vector<uint8_t> make_block(const uint8_t* pixels, int w, int h)
 {
     if (w < 1 || h < 1 || w > 65536 || h > 65536) return {};
     std::vector<uint8_t> block(blksize(w, h));
-    wr16(&block[0], static_cast<unsigned>(w - 1));
+    wr16(block.data(), static_cast<unsigned>(w - 1));
     wr16(&block[2], static_cast<unsigned>(h - 1));
     std::memcpy(block.data() + 4, pixels, static_cast<size_t>(w) * static_cast<size_t>(h));
     return block;
