@@ -1,5 +1,6 @@
 // Small data files for running the game in a test folder: letter images of
-// one colour each, plain pictures, a dictionary given by the test, settings.
+// one colour each, plain pictures, a dictionary given by the test, settings;
+// every other file the generator ships (its MANIFEST) as shipped.
 #pragma once
 
 #include <cstdint>
@@ -22,14 +23,19 @@ constexpr uint8_t TILE_COLOUR = 2;     // the top-left 40 x 40 of the pattern
 constexpr uint8_t PATTERN_REST = 3;    // the rest of the pattern picture
 constexpr uint8_t QUESTION_COLOUR = 4; // question, crusher and game-over pictures
 
+// Written as a new file: never through a link to a shipped file.
 inline void write_bytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes)
 {
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
     std::ofstream out(p, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void write_text(const std::filesystem::path& p, const std::string& text)
 {
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
     std::ofstream out(p, std::ios::binary);
     out << text;
 }
@@ -70,10 +76,35 @@ inline std::vector<uint8_t> letter_file()
     return bytes;
 }
 
-// Every file the game reads, in dir. words: the dictionary, any order.
+// The names of the generator's MANIFEST in data, one a line; only the first
+// field of a line counts (a line may go on with the file's size and sum).
+inline std::vector<std::string> shipped_files(const std::filesystem::path& data)
+{
+    std::vector<std::string> names;
+    std::ifstream in(data / "MANIFEST");
+    for (std::string line; std::getline(in, line);) {
+        const std::string name = line.substr(0, line.find_first_of(" \t\r"));
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
+// Every shipped file in dir as shipped: copied, since tests write over
+// some of them.
+inline void put_shipped_files(const std::filesystem::path& dir, const std::filesystem::path& data)
+{
+    for (const std::string& name : shipped_files(data)) {
+        std::error_code ec;
+        std::filesystem::copy_file(data / name, dir / name, std::filesystem::copy_options::overwrite_existing, ec);
+    }
+}
+
+// Every file the game reads, in dir: the fixture's own below, the rest as
+// shipped. words: the dictionary, any order.
 inline void write_game_data(const std::filesystem::path& dir, std::initializer_list<const char*> words,
                             const std::string& settings = "1 1 0\r\n")
 {
+    put_shipped_files(dir, QLX_DATA_DIR);
     write_bytes(dir / "LET3D.DAT", letter_file());
     write_picture(dir / "playscr.pic", 640, 480, SCREEN_COLOUR);
     write_picture(dir / "t1.pic", 80, 80, PATTERN_REST, TILE_COLOUR, 40);

@@ -145,7 +145,7 @@ TEST_F(GameRun, EscQuitsWithItsMessageAndNoHighScores)
     EXPECT_EQ(snap.mode, TEXT_MODE);
     EXPECT_FALSE(snap.audio_open);
     EXPECT_FALSE(snap.keys_installed);
-    EXPECT_FALSE(fs::exists(r.dir / "high.dat"));
+    EXPECT_EQ(qlxtest::read_file(r.dir / "high.dat"), qlxtest::read_file(data / "high.dat")); // nothing saved
     EXPECT_FALSE(headless::window_shown());
 }
 

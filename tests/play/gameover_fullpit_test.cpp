@@ -24,6 +24,7 @@ protected:
         headless::reset();
         seed = qlxtest::make_temp_dir("seed");
         game_fixture::write_game_data(seed, {}, "1 1 0\r\n"); // no words, no events
+        std::filesystem::remove(seed / "high.dat");           // no table yet: this game heads it
         options.program_name = "QLXPLAY";
         options.args = {"p"};
         options.seed_dir = seed;
