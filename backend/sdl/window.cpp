@@ -117,9 +117,22 @@ std::unique_ptr<Window> Window::create(int mode_override, std::string& why)
         x = win->kept_.x;
         y = win->kept_.y;
     }
+    int w = win->kept_.width, h = win->kept_.height;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    SDL_Rect whole{};
+    if (win->fullscreen_ && SDL_GetDisplayBounds(win->kept_.display, &whole) == 0 && whole.w > 0 && whole.h > 0) {
+        // Made as large as the display too: a window manager that maps the
+        // window before it takes up its full-screen state (a busy one does)
+        // shows it at no other size. Its windowed size and place are given
+        // when the player leaves full screen.
+        x = whole.x;
+        y = whole.y;
+        w = whole.w;
+        h = whole.h;
+        win->windowed_unset_ = true;
+    }
     if (win->fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    win->window_ = SDL_CreateWindow("Quillax", x, y, win->kept_.width, win->kept_.height, flags);
+    win->window_ = SDL_CreateWindow("Quillax", x, y, w, h, flags);
     if (!win->window_) {
         why = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -181,6 +194,20 @@ void Window::toggle_fullscreen()
 {
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullscreen_ && windowed_unset_) {
+        // The window manager gives back the size the window had before full
+        // screen, which was the display's: the kept size is asked after.
+        SDL_SetWindowSize(window_, kept_.width, kept_.height);
+        if (places_ && kept_.placed && place_on_a_display(kept_)) {
+            // SDL places the inside; the kept corner is the frame's.
+            int top = 0, left = 0;
+            SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
+            SDL_SetWindowPosition(window_, kept_.x + left, kept_.y + top);
+        } else
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(kept_.display),
+                                  SDL_WINDOWPOS_CENTERED_DISPLAY(kept_.display));
+        windowed_unset_ = false;
+    }
     dirty_ = true;
     kept_.fullscreen = fullscreen_;
     keep_state(true);

@@ -68,10 +68,11 @@ private:
     const gfx::Screen* source_ = nullptr; // the picture the texture holds; null: none yet
     // What the texture holds, to convert only the rows that changed.
     gfx::Screen in_texture_{};
-    bool fullscreen_ = false; // the window's mode now
-    bool places_ = false;     // the window system lets the window be placed (X11)
-    WindowState kept_;        // what the state file is to hold
-    WindowState written_;     // what it holds
+    bool fullscreen_ = false;     // the window's mode now
+    bool places_ = false;         // the window system lets the window be placed (X11)
+    bool windowed_unset_ = false; // made full screen: its windowed size and place not yet given
+    WindowState kept_;            // what the state file is to hold
+    WindowState written_;         // what it holds
     uint64_t written_at_ms_ = 0;
 };
 

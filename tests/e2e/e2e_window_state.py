@@ -6,8 +6,9 @@ manager on a 1920 x 1080 screen. On a first run the launcher's window is
 and moved there, then "1": the game's window opens at that size and in
 that place. Alt+Enter in the game, Esc: the launcher opens in full screen,
 never shown at its windowed size as it opens or as it closes (watched from
-outside). Started with QLX_WINDOW=window (the script's --window), it opens
-as a window of the kept size, and the kept state stays full screen."""
+outside); Alt+Enter there gives the kept window back. Started with
+QLX_WINDOW=window (the script's --window), it opens as a window of the kept
+size, and the kept state stays full screen."""
 
 import subprocess
 import time
@@ -60,6 +61,31 @@ def launcher_opens(pl, size, what, label, env=None):
     e.check(seen == [size], f"the launcher in {what} was seen at {seen}, not {size} alone")
 
 
+def launcher_leaves_full_screen(pl, place):
+    """Opened in full screen, Alt+Enter gives the kept window back: its
+    size, and (within a frame's border) the place it was moved to."""
+    launcher = pl.start("QLXINTRO", "h", audio="leave-full-screen.raw")
+    try:
+        launcher.find_window()
+        e.wait_for(lambda: size_of(launcher) == (1920, 1080), "the launcher in full screen", 10)
+        time.sleep(0.5)
+        launcher.key("alt+Return")
+        e.wait_for(lambda: size_of(launcher) == SIZE, f"the launcher back in a window of {SIZE}", 10)
+        e.wait_for(lambda: state(pl).get("fullscreen") == "0", "the window kept", 10)
+        # Window managers differ on whether a move asked of a managed window
+        # places its frame or its inside: within a frame's border of it.
+        near = lambda: all(abs(a - b) <= 8 for a, b in zip(e.geometry(launcher.window)[:2], place))  # noqa: E731
+        e.wait_for(near, f"the window back at {place}", 10)
+        e.check(state(pl).get("width") == str(SIZE[0]), f"window.state holds {state(pl)}")
+        launcher.key("alt+Return")
+        e.wait_for(lambda: state(pl).get("fullscreen") == "1", "full screen kept again", 10)
+        launcher.key("Escape")
+        code = launcher.wait(10)
+    finally:
+        launcher.kill()
+    e.check(code == 3, f"the launcher ended with {code}, not 3")
+
+
 def run(bin_dir, data_dir, work):
     pl = e.Player(bin_dir, data_dir, work, "window_state")
     with e.WindowManager():
@@ -105,6 +131,7 @@ def run(bin_dir, data_dir, work):
         e.check(code == 1, f"the game ended with {code}, not 1 ({game.err()})")
 
         launcher_opens(pl, (1920, 1080), "full screen", "launcher-full-screen")
+        launcher_leaves_full_screen(pl, place)
         launcher_opens(pl, SIZE, f"a window of {SIZE}", "launcher-window-asked", {"QLX_WINDOW": "window"})
         e.check(state(pl).get("fullscreen") == "1", f"the run's --window was kept: {state(pl)}")
 
