@@ -1,0 +1,117 @@
+#include "platform/replay/digest.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/dos/files_detail.h"
+#include "platform/gfx/gfx.h"
+
+namespace plat::replay {
+
+namespace {
+
+constexpr uint64_t MUL = 0x9E3779B97F4A7C15ull;
+constexpr size_t MAX_MANIFEST = 1u << 20;
+
+uint64_t mix(uint64_t h, uint64_t w)
+{
+    h = (h ^ w) * MUL;
+    return h ^ (h >> 29);
+}
+
+// The whole of a regular file through a descriptor (never waiting on a FIFO
+// or a device under the name), hashed as it is read: false when it cannot be
+// opened. A file longer than limit is cut there (only for MANIFEST).
+bool hash_file(const std::string& path, uint64_t& h, size_t& size, std::string* keep = nullptr, size_t limit = SIZE_MAX)
+{
+    const int fd = dos::files_detail::open_regular(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    size = 0;
+    uint8_t buf[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        h = hash_bytes(h, buf, static_cast<size_t>(got));
+        if (keep && keep->size() < limit) keep->append(reinterpret_cast<const char*>(buf), static_cast<size_t>(got));
+        size += static_cast<size_t>(got);
+    }
+    dos::files_detail::close_quietly(fd);
+    return true;
+}
+
+} // namespace
+
+uint64_t hash_bytes(uint64_t h, const void* data, size_t n)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    uint64_t lane[4] = {h ^ 1, h ^ 2, h ^ 3, h ^ 4};
+    for (; n >= 32; p += 32, n -= 32)
+        for (int i = 0; i < 4; ++i) {
+            uint64_t w;
+            std::memcpy(&w, p + 8 * i, 8);
+            lane[i] = mix(lane[i], w);
+        }
+    for (uint64_t l : lane) h = mix(h, l);
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = mix(h, w);
+    }
+    for (; n > 0; ++p, --n) h = mix(h, *p);
+    return h;
+}
+
+uint64_t hash_screen(const gfx::Screen& s)
+{
+    uint64_t h = hash_bytes(0x5151, s.pixels, sizeof s.pixels);
+    h = hash_bytes(h, s.palette, sizeof s.palette);
+    return mix(h, static_cast<uint64_t>(s.mode));
+}
+
+uint64_t fold_frame(uint64_t digest, uint64_t frame_hash) { return mix(digest ^ 0xF7A3E, frame_hash); }
+
+bool is_players_file(const std::string& name)
+{
+    return name == "high.dat" || (name.size() > 4 && name.compare(name.size() - 4, 4, ".cfg") == 0);
+}
+
+GameData read_game_data(const std::string& folder)
+{
+    GameData g;
+    std::string manifest;
+    uint64_t ignored = 0;
+    size_t size = 0;
+    if (!hash_file(folder + "/MANIFEST", ignored, size, &manifest, MAX_MANIFEST)) return g;
+    g.found = true;
+    uint64_t h = 0x0DA7A;
+    size_t at = 0;
+    while (at < manifest.size()) {
+        size_t eol = manifest.find('\n', at);
+        if (eol == std::string::npos) eol = manifest.size();
+        std::string line = manifest.substr(at, eol - at);
+        at = eol + 1;
+        // The name is the first field; what follows it (size, checksum) is
+        // the files' own business and read from the files themselves.
+        const size_t space = line.find_first_of(" \t\r");
+        if (space != std::string::npos) line.resize(space);
+        if (line.empty() || line.find('/') != std::string::npos || line == "." || line == "..") continue;
+        if (is_players_file(line) || !g.names.insert(line).second) continue;
+        h = hash_bytes(h, line.data(), line.size() + 1);
+        uint64_t fh = 0xF11E;
+        size_t n = 0;
+        const bool there = hash_file(folder + "/" + line, fh, n);
+        const uint64_t facts[2] = {there ? n : UINT64_MAX, fh};
+        h = hash_bytes(h, facts, sizeof facts);
+        ++g.files;
+    }
+    g.digest = h;
+    return g;
+}
+
+} // namespace plat::replay
