@@ -8,6 +8,7 @@
 #include "platform/end_signal.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
+#include "platform/replay/replay.h"
 #include "platform/timing.h"
 
 namespace plat {
@@ -94,11 +95,14 @@ void at_program_end(std::function<void()> fn)
 int run_program(ProgramMain main_fn, int argc, char** argv)
 {
     keep_text = false; // asked for by this run only
+    // Recorded or played back when asked (platform/replay/replay.h).
+    replay::Run run(argc, argv);
+    if (run.refused()) return 1;
     catch_end_signals();
     int code = 0;
     try {
         show_window_at_start();
-        code = main_fn(argc, argv);
+        code = main_fn(run.argc(), run.argv());
     } catch (const ProgramExit& e) {
         code = e.code;
     } catch (...) {
@@ -107,11 +111,13 @@ int run_program(ProgramMain main_fn, int argc, char** argv)
         release_end_signals();
         throw;
     }
+    run.ended(code);
     program_ending();
     end_program(&code);
     // Asked to end, also while it was ending by itself: the caller (the
     // driving script) learns that the run was stopped.
     if (end_signal() != 0) code = 128 + end_signal();
+    code = run.finish(code);
     release_end_signals();
     return code;
 }

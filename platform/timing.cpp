@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/end_signal.h"
 #include "platform/gfx/gfx.h"
+#include "platform/replay/tap.h"
 
 namespace plat {
 
@@ -120,10 +121,12 @@ void present_now(uint64_t now)
 {
     State& s = st();
     const gfx::Screen& picture = gfx::shown_screen();
+    const bool fresh = !s.ever_presented || picture.version != s.presented;
     backend().present(picture);
     s.presented = picture.version;
     s.presented_at = now;
     s.ever_presented = true;
+    if (fresh) replay::frame_presented();
 }
 
 // When a poll may present the screen as it stands: once it has stood still
@@ -171,15 +174,6 @@ bool take_input(uint64_t now)
 void present_for_wait(uint64_t now)
 {
     if (unshown_change()) present_now(now);
-}
-
-uint64_t run_idle_tasks(uint64_t now)
-{
-    uint64_t next = FOREVER;
-    // A task may register another; run those registered so far.
-    const size_t n = tasks().size();
-    for (size_t i = 0; i < n; ++i) next = std::min(next, tasks()[i](now));
-    return next;
 }
 
 enum class Rest { wait, retrace, idle };
@@ -280,8 +274,21 @@ void idle(Poll kind)
 
 } // namespace
 
+uint64_t run_idle_tasks(uint64_t now)
+{
+    uint64_t next = FOREVER;
+    // A task may register another; run those registered so far.
+    const size_t n = tasks().size();
+    for (size_t i = 0; i < n; ++i) next = std::min(next, tasks()[i](now));
+    return next;
+}
+
+// Each call of the program is a step of its run: played back from a
+// recording, the step is the player's (platform/replay/tap.h).
 void poll(Poll kind)
 {
+    const replay::Step replayed(kind == Poll::clock ? replay::StepKind::clock : replay::StepKind::keys);
+    if (replayed.played()) return;
     State& s = st();
     Backend& b = backend();
     b.poll_cost(kind == Poll::clock);
@@ -310,6 +317,8 @@ void poll(Poll kind)
 
 void wait_ms(unsigned ms)
 {
+    const replay::Step replayed(replay::StepKind::wait, ms);
+    if (replayed.played()) return;
     Backend& b = backend();
     const uint64_t start = b.now_us();
     ++st().waits;
@@ -320,6 +329,8 @@ void wait_ms(unsigned ms)
 
 void wait_retrace()
 {
+    const replay::Step replayed(replay::StepKind::retrace);
+    if (replayed.played()) return;
     State& s = st();
     Backend& b = backend();
     const uint64_t start = b.now_us();
@@ -344,6 +355,8 @@ void wait_retrace()
 
 void wait_input()
 {
+    const replay::Step replayed(replay::StepKind::input);
+    if (replayed.played()) return;
     Backend& b = backend();
     // A wait for a key: the program wants nothing else now.
     st().pending = false;

@@ -108,6 +108,10 @@ void present_at_once();
 // process; it looks at whatever it serves to see whether there is work.
 using IdleTask = std::function<uint64_t(uint64_t now_us)>;
 void at_idle(IdleTask task);
+// Runs every idle task once, for a sleeper of its own (the player of a
+// recording, which keeps its own time); the steady time they want to run
+// again, FOREVER for none.
+uint64_t run_idle_tasks(uint64_t now_us);
 
 // Back to the state of a program that has just started: nothing presented,
 // nothing declared, no retrace carried over. Called at every program's end,

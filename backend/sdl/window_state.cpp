@@ -110,6 +110,7 @@ std::string format_window_state(const WindowState& s)
 
 WindowState load_window_state()
 {
+    const dos::MachineFiles machine;
     std::vector<uint8_t> bytes;
     if (!dos::read_file(WINDOW_STATE_FILE, MAX_FILE_BYTES, bytes)) return {};
     return parse_window_state(std::string(bytes.begin(), bytes.end()));
@@ -117,6 +118,7 @@ WindowState load_window_state()
 
 bool save_window_state(const WindowState& s)
 {
+    const dos::MachineFiles machine;
     const std::string text = format_window_state(s);
     return dos::replace_file(WINDOW_STATE_FILE, text.data(), text.size());
 }

@@ -3,6 +3,7 @@
 #include "platform/dos/console_state.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/keyboard.h"
+#include "platform/replay/tap.h"
 #include "platform/runtime.h"
 #include "platform/timing.h"
 
@@ -20,7 +21,7 @@ namespace {
 int64_t read_clock_ms()
 {
     plat::poll(plat::Poll::clock);
-    return plat::backend().calendar_us() / 1000;
+    return plat::replay::clock_ms([] { return plat::backend().calendar_us() / 1000; });
 }
 
 } // namespace

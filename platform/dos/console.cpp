@@ -11,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/keyboard.h"
 #include "platform/gfx/gfx.h"
+#include "platform/replay/tap.h"
 #include "platform/timing.h"
 
 namespace dos {
@@ -46,7 +47,13 @@ Console& con()
 bool graphics_mode() { return gfx::screen().mode != TEXT_MODE; }
 
 // Where the text goes: fixed for the run, as the backend says.
-plat::TextOutput output() { return plat::backend().text_output(); }
+plat::TextOutput output() { return plat::replay::text_output(plat::backend().text_output()); }
+
+// The steady clock, as the console times a terminal's keys with it.
+uint64_t console_now_us()
+{
+    return plat::replay::console_us([] { return plat::backend().now_us(); });
+}
 
 // Text mode shows in the window (brought up now if need be): its keys come
 // from there, not from the terminal.
@@ -115,7 +122,7 @@ int terminal_byte()
         return b;
     }
     if (c.term_eof) return -2;
-    const int r = plat::backend().text_read_key();
+    const int r = plat::replay::terminal_key([] { return plat::backend().text_read_key(); });
     if (r == -2) c.term_eof = true;
     return r;
 }
@@ -126,7 +133,7 @@ int sequence_byte(uint64_t until)
     for (;;) {
         const int r = terminal_byte();
         if (r >= 0) return r;
-        if (r == -2 || plat::backend().now_us() >= until) return -1;
+        if (r == -2 || console_now_us() >= until) return -1;
         plat::wait_ms(1);
     }
 }
@@ -183,7 +190,7 @@ int csi_scan(int final, int number)
 bool escape_key(int& ascii, int& scan)
 {
     Console& c = con();
-    const uint64_t until = plat::backend().now_us() + ESC_SEQUENCE_US;
+    const uint64_t until = console_now_us() + ESC_SEQUENCE_US;
     int seen[8];
     int n = 0;
     auto give_back_as_esc = [&] {
@@ -367,7 +374,7 @@ int kbhit()
     }
     if (!c.term_eof) return 0;
     // End of input: a loop waiting for a key must still end.
-    const uint64_t now = plat::backend().now_us();
+    const uint64_t now = console_now_us();
     if (!c.eof_waiting) {
         c.eof_waiting = true;
         c.eof_since_us = now;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/dos/files_detail.h"
+#include "platform/replay/tap.h"
 
 namespace dos {
 
@@ -69,6 +70,8 @@ using namespace files_detail;
 
 namespace {
 
+int machine_files = 0; // MachineFiles in force
+
 int open_for_reading(const char* name)
 {
     Place place;
@@ -76,11 +79,26 @@ int open_for_reading(const char* name)
     return open_regular(place, O_RDONLY);
 }
 
+bool read_on_disk(const char* name, size_t max_bytes, std::vector<uint8_t>& out);
+
 } // namespace
+
+MachineFiles::MachineFiles() { ++machine_files; }
+MachineFiles::~MachineFiles() { --machine_files; }
+bool machine_files_in_use() { return machine_files > 0; }
 
 std::FILE* open_read(const char* name)
 {
+    // A player's file comes from the recording when one is played, and goes
+    // into it when one is made.
+    const bool kept = plat::replay::keeps_file(name);
+    if (kept && plat::replay::playing()) return plat::replay::played_open(name);
     const int fd = open_for_reading(name);
+    if (kept) {
+        const int error = errno;
+        plat::replay::seen_open(name, fd, error);
+        errno = error;
+    }
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "rb");
     if (f == nullptr) close_quietly(fd);
@@ -88,6 +106,21 @@ std::FILE* open_read(const char* name)
 }
 
 bool read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out)
+{
+    const bool kept = plat::replay::keeps_file(name);
+    if (kept && plat::replay::playing()) return plat::replay::played_read_file(name, max_bytes, out);
+    const bool ok = read_on_disk(name, max_bytes, out);
+    if (kept) {
+        const int error = errno;
+        plat::replay::seen_read_file(name, ok, error, out);
+        errno = error;
+    }
+    return ok;
+}
+
+namespace {
+
+bool read_on_disk(const char* name, size_t max_bytes, std::vector<uint8_t>& out)
 {
     out.clear();
     const int fd = open_for_reading(name);
@@ -122,5 +155,7 @@ bool read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out)
     }
     return ok;
 }
+
+} // namespace
 
 } // namespace dos

@@ -79,6 +79,19 @@ bool lock_file(const char* name);
 // Gives the lock up; errno is kept.
 void unlock_file();
 
+// The machine's own files (the window's state, which the backend keeps):
+// while one of these lives, the files read and written are none of the
+// program's business, and a recording of its run neither keeps nor plays
+// them back.
+class MachineFiles {
+public:
+    MachineFiles();
+    ~MachineFiles();
+    MachineFiles(const MachineFiles&) = delete;
+    MachineFiles& operator=(const MachineFiles&) = delete;
+};
+bool machine_files_in_use();
+
 // For tests: the next n writes of replace_file find the disk full (ENOSPC)
 // part-way through; 0 turns it off.
 void fail_next_writes(int n);

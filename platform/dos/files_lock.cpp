@@ -12,6 +12,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/files_detail.h"
 #include "platform/end_signal.h"
+#include "platform/replay/tap.h"
 
 namespace dos {
 
@@ -85,7 +86,10 @@ int held_lock_for(const struct stat& st)
 
 using namespace files_detail;
 
-bool lock_file(const char* name)
+namespace {
+
+// The lock taken on disk (lock_file without a recording's part).
+bool lock_on_disk(const char* name)
 {
     unlock_file();
     Place place;
@@ -114,6 +118,25 @@ bool lock_file(const char* name)
     }
     errno = EBUSY;
     return false;
+}
+
+} // namespace
+
+bool lock_file(const char* name)
+{
+    // Played back, no lock is taken: the program gets what it got.
+    const bool kept = plat::replay::keeps_file(name);
+    if (kept && plat::replay::playing()) {
+        unlock_file();
+        return plat::replay::played_lock(name);
+    }
+    const bool ok = lock_on_disk(name);
+    if (kept) {
+        const int error = errno;
+        plat::replay::seen_lock(name, ok, error);
+        errno = error;
+    }
+    return ok;
 }
 
 void set_lock_wait_ms(int ms) { lock_wait_ms = ms; }

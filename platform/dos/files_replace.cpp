@@ -9,6 +9,7 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/files_detail.h"
+#include "platform/replay/tap.h"
 
 namespace dos {
 
@@ -150,9 +151,8 @@ bool rewrite_in_place(const Place& place, const struct stat& st, const uint8_t* 
            ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
 }
 
-} // namespace
-
-bool replace_file(const char* name, const void* data, size_t size)
+// The file replaced on disk (replace_file without a recording's part).
+bool replace_on_disk(const char* name, const void* data, size_t size)
 {
     if (name == nullptr || *name == '\0') {
         errno = ENOENT;
@@ -184,6 +184,22 @@ bool replace_file(const char* name, const void* data, size_t size)
         return false;
     }
     return rewrite_in_place(place, st, bytes, size, disk_full);
+}
+
+} // namespace
+
+bool replace_file(const char* name, const void* data, size_t size)
+{
+    // Played back, nothing is written: the program gets what it got.
+    const bool kept = plat::replay::keeps_file(name);
+    if (kept && plat::replay::playing()) return plat::replay::played_replace(name, data, size);
+    const bool ok = replace_on_disk(name, data, size);
+    if (kept) {
+        const int error = errno;
+        plat::replay::seen_replace(name, data, size, ok, error);
+        errno = error;
+    }
+    return ok;
 }
 
 void fail_next_writes(int n) { files_detail::writes_to_fail = n; }

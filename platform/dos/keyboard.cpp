@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/dos/dos.h"
 #include "platform/pckeys.h"
+#include "platform/replay/tap.h"
 #include "platform/timing.h"
 
 namespace dos {
@@ -92,6 +93,15 @@ void track_sent_byte(Hardware& h, uint8_t byte)
     h.down[key] = true;
 }
 
+// One byte from the keyboard controller: at port 60h, then interrupt 9.
+void send_byte(Hardware& h, uint8_t byte)
+{
+    track_sent_byte(h, byte);
+    h.port60 = byte;
+    if (InterruptHandler handler = h.vectors[KEYBOARD_VECTOR]) handler();
+    h.stale_make = false;
+}
+
 } // namespace
 
 namespace hw {
@@ -137,15 +147,13 @@ void bios_keyboard_service()
 
 void key_byte(uint8_t byte)
 {
-    Hardware& h = hw_state();
-    track_sent_byte(h, byte);
-    h.port60 = byte;
-    if (InterruptHandler handler = h.vectors[KEYBOARD_VECTOR]) handler();
-    h.stale_make = false;
+    if (plat::replay::takes_key_byte(byte)) return;
+    send_byte(hw_state(), byte);
 }
 
 void key_event(const plat::KeyEvent& ev)
 {
+    if (plat::replay::takes_key(ev)) return;
     Hardware& h = hw_state();
     // An auto-repeat of a key whose press came before this program was
     // listening (held across a program switch): down since before any wait.
@@ -156,7 +164,7 @@ void key_event(const plat::KeyEvent& ev)
     uint8_t bytes[6];
     const size_t n = plat::set1_bytes(ev.pckey, ev.down, bytes);
     h.event = &ev;
-    for (size_t i = 0; i < n; ++i) key_byte(bytes[i]);
+    for (size_t i = 0; i < n; ++i) send_byte(h, bytes[i]);
     h.event = nullptr;
 }
 

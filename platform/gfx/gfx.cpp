@@ -9,6 +9,7 @@
 #include "platform/gfx/raster.h"
 #include "platform/gfx/text_cursor.h"
 #include "platform/gfx/textmode.h"
+#include "platform/replay/tap.h"
 #include "platform/timing.h"
 
 namespace gfx {
@@ -22,7 +23,7 @@ void set_display_memory_kb(int kb) { display_memory_kb = kb; }
 const char* display_error()
 {
     static std::string why;
-    why = plat::backend().display_error();
+    why = plat::replay::display_error(plat::backend().display_error());
     return why.c_str();
 }
 
@@ -70,7 +71,7 @@ int videomodeset(int mode)
     return 0;
 }
 
-int whichvga() { return plat::backend().display_available() ? 1 : 0; }
+int whichvga() { return plat::replay::display_fact(plat::backend().display_available()) ? 1 : 0; }
 
 // The card's memory: enough for 640 x 480 with 256 colours (300 KB).
 int whichmem() { return gfx::display_memory_kb; }
@@ -78,7 +79,7 @@ int whichmem() { return gfx::display_memory_kb; }
 int res640()
 {
     plat::Backend& b = plat::backend();
-    if (!b.display_available() || !b.show_window()) return 0;
+    if (!plat::replay::display_fact(b.display_available()) || !plat::replay::window_fact(b.show_window())) return 0;
     gfx::detail::window_up(true);
     gfx::Screen& s = screen();
     std::memset(s.pixels, 0, sizeof s.pixels);

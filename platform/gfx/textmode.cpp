@@ -6,6 +6,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/textfont.h"
 #include "platform/gfx/textmode.h"
+#include "platform/replay/tap.h"
 #include "platform/timing.h"
 
 namespace gfx {
@@ -168,7 +169,7 @@ bool text_in_window()
 {
     TextMode& m = tm();
     if (m.place == Place::UNDECIDED)
-        m.place = plat::backend().text_output().in_window ? Place::WINDOW : Place::TERMINAL;
+        m.place = plat::replay::text_output(plat::backend().text_output()).in_window ? Place::WINDOW : Place::TERMINAL;
     return m.place == Place::WINDOW;
 }
 
@@ -178,7 +179,7 @@ bool show_text_window()
     TextMode& m = tm();
     if (m.window_up) return true;
     plat::Backend& b = plat::backend();
-    if (b.display_available() && b.show_window()) {
+    if (plat::replay::display_fact(b.display_available()) && plat::replay::window_fact(b.show_window())) {
         m.window_up = true;
         if (!m.blink_task) {
             m.blink_task = true;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/replay/tap.h"
 #include "platform/runtime.h"
 #include "platform/sound/kit.h"
 
@@ -204,12 +205,17 @@ int SBSetUp()
     register_shutdown();
     Kit& k = kit();
     if (k.open) return 1;
-    if (open_output(false)) {
-        k.setup_failed = false;
-        return 1;
+    const bool opened = open_output(false);
+    // Played back, the program finds the card it found when it was recorded,
+    // whatever this machine has: a dummy output stands in for a missing one.
+    if (!plat::replay::sound_card_fact(opened)) {
+        if (opened) close_device();
+        k.setup_failed = true;
+        return 0;
     }
-    k.setup_failed = true;
-    return 0;
+    if (!opened && !open_output(true)) return 0;
+    k.setup_failed = false;
+    return 1;
 }
 
 void GoVarmint()
