@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 # The build tree: the script and the programs in bin/, the data in data/.
 mkdir -p "$work/tree/bin"
 cp -p "$build/bin/quillax" "$build/bin/QLXINTRO" "$build/bin/QLXPLAY" "$build/bin/QLXCRED" "$build/bin/QLXMSG" \
-    "$work/tree/bin/"
+    "$build/bin/QLXCHECK" "$work/tree/bin/"
 cp -Rp "$build/data" "$work/tree/data"
 sh "$here/layout_check.sh" "$work/tree" bin/quillax bin data "$version" "$build/data" || fail=1
 

@@ -18,7 +18,7 @@ work=$(cd "$(mktemp -d)" && pwd -P)
 trap 'rm -rf "$work"' EXIT
 
 # The programs, the data, and only the script on the PATH.
-for p in QLXINTRO QLXPLAY QLXCRED QLXMSG; do
+for p in QLXINTRO QLXPLAY QLXCRED QLXMSG QLXCHECK; do
     check "$progs/$p is the real program" "ELF" "$(head -c 4 "$root/$progs/$p" 2> /dev/null | tail -c 3)"
 done
 check "$data holds the whole data set" "$(ls "$refdata")" "$(ls "$root/$data" 2> /dev/null)"

@@ -1,0 +1,3 @@
+#include "verify/qlxcheck.h"
+
+int main(int argc, char** argv) { return qlxcheck::main(argc, argv); }
