@@ -33,6 +33,8 @@ setup() {
 # log: program, argument as hex bytes, working directory
 printf '%s %s %s\n' $p "\$(printf '%s' "\${1-}" | od -An -tx1 | tr -d ' ')" "\$(pwd -P)" >> "$work/log"
 echo "$p QLX_WINDOW=\${QLX_WINDOW-unset}" >> "$work/env"
+echo "$p record=\${QLX_RECORD-unset} replay=\${QLX_REPLAY-unset} speed=\${QLX_REPLAY_SPEED-unset}" >> "$work/replays"
+[ -n "\${QLX_RECORD-}" ] && mkdir -p replays && : > "\$QLX_RECORD"
 code=\$(head -n 1 "$work/codes.$p")
 sed -i 1d "$work/codes.$p"
 [ "$p" = QLXINTRO ] && [ "\$code" = 15 ] && echo swp > temp2.swp
@@ -49,10 +51,21 @@ STUB
 printf '%s|%s\n' "\$1" "\$(pwd -P)" >> "$work/msg"
 STUB
     chmod +x "$work/root/bin/QLXMSG"
+    # The checker: its arguments and folder; --entry N names a file.
+    cat > "$work/root/bin/QLXCHECK" <<STUB
+#!/bin/sh
+echo "QLXCHECK \$* \$(pwd -P)" >> "$work/check"
+[ "\$1" = --entry ] && echo "replays/high-\$2.qlr"
+exit \$(head -n 1 "$work/codes.QLXCHECK" 2>/dev/null || echo 0)
+STUB
+    chmod +x "$work/root/bin/QLXCHECK"
+    : > "$work/codes.QLXCHECK"
     rm -f "$work"/pid.*
     : > "$work/log"
     : > "$work/env"
     : > "$work/msg"
+    : > "$work/replays"
+    : > "$work/check"
 }
 
 run() {
@@ -81,7 +94,11 @@ check "full round exit code" 0 "$code"
 check "temp2.swp removed" "no" "$([ -e "$player/temp2.swp" ] && echo yes || echo no)"
 check "settings seeded" "$(printf '0 0 1\r\n' | od -An -tx1)" "$(od -An -tx1 < "$player/quillax.cfg")"
 check "data linked" "yes" "$([ -L "$player/main.pic" ] && echo yes || echo no)"
-check "the manifest is not linked" "no" "$([ -e "$player/MANIFEST" ] && echo yes || echo no)"
+check "the manifest is linked" "yes" "$([ -L "$player/MANIFEST" ] && echo yes || echo no)"
+check "a game is recorded, the high-score view is not" "QLXPLAY record=replays/last.qlr replay=unset speed=unset
+QLXPLAY record=unset replay=unset speed=unset" "$(grep QLXPLAY "$work/replays")"
+check "the game's recording sealed in the player folder" "QLXCHECK --seal replays/last.qlr $ppath" "$(cat "$work/check")"
+check "the launcher and the credits are not recorded" "QLXINTRO record=unset" "$(grep QLXINTRO "$work/replays" | sort -u | cut -d ' ' -f 1-2)"
 
 # A player's files survive a second run (an upgrade).
 printf 'mine' > "$player/high.dat"
@@ -168,6 +185,45 @@ setup
 printf '3\n' > "$work/codes.QLXINTRO"; printf '0\n' > "$work/codes.QLXCRED"
 QLX_WINDOW=fullscreen run_opts > /dev/null
 check "no option: no QLX_WINDOW" "QLXINTRO QLX_WINDOW=unset" "$(head -n 1 "$work/env")"
+
+# ---- Recorded games ----
+# --replay plays one in the window (QLX_REPLAY, QLX_REPLAY_SPEED) and nothing
+# else; --verify hands it to the checker. A file is named from where the
+# script was started; "last" and 1 to 10 are the player folder's.
+setup
+printf '0\n' > "$work/codes.QLXPLAY"
+check "--replay last: exit code" 0 "$(run_opts --replay last)"
+check "--replay last: the recording, at its speed" "QLXPLAY record=unset replay=replays/last.qlr speed=1" "$(cat "$work/replays")"
+check "--replay last: in the player folder" "QLXPLAY 7265706c6179 $ppath" "$(cat "$work/log")"
+setup
+printf '1\n' > "$work/codes.QLXPLAY"
+mkdir -p "$work/here"
+code=$(cd "$work/here" && XDG_DATA_HOME="$work/home" "$work/root/bin/quillax" --speed=4 --replay=mine.qlr > /dev/null 2>&1; echo $?)
+check "--replay FILE: the player's exit code" 1 "$code"
+check "--replay FILE --speed=4: from where it was started" "QLXPLAY record=unset replay=$work/here/mine.qlr speed=4" "$(cat "$work/replays")"
+setup
+printf '0\n' > "$work/codes.QLXPLAY"
+check "--replay 3: exit code" 0 "$(run_opts --replay 3)"
+check "--replay 3: the table's recording" "QLXPLAY record=unset replay=replays/high-3.qlr speed=1" "$(cat "$work/replays")"
+check "--replay 3: asked of the checker" "QLXCHECK --entry 3 $ppath" "$(cat "$work/check")"
+setup
+printf '1\n' > "$work/codes.QLXCHECK"
+check "--replay 7 without a recording: exit code" 1 "$(run_opts --replay 7)"
+check "--replay 7 without a recording: said" "quillax: entry 7 of the high-score table has no recording" "$(cat "$work/err")"
+check "--replay 7 without a recording: nothing played" "" "$(cat "$work/log")"
+setup
+printf '1\n' > "$work/codes.QLXCHECK"
+check "--verify /abs.qlr: the checker's exit code" 1 "$(run_opts --verify /abs.qlr)"
+check "--verify /abs.qlr: the checker alone" "QLXCHECK /abs.qlr $ppath" "$(cat "$work/check")$(cat "$work/log")"
+setup
+check "--verify last" "QLXCHECK replays/last.qlr $ppath" "$(run_opts --verify last > /dev/null; cat "$work/check")"
+for bad in "--replay" "--verify" "--speed=fast --replay last" "--speed=1.2.3 --replay last" "--replay last --verify last"; do
+    setup
+    # shellcheck disable=SC2086
+    check "$bad: exit code" 2 "$(run_opts $bad)"
+    check "$bad: said" "yes" "$(grep -q '^quillax: ' "$work/err" && echo yes || echo no)"
+    check "$bad: nothing ran" "" "$(cat "$work/log" "$work/check")"
+done
 
 # ---- The data folder holds every file of its manifest, whole ----
 datadir() { (cd "$work/root/data" && pwd -P); }
