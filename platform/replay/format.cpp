@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace plat::replay {
 
 namespace {
@@ -197,6 +199,32 @@ bool read_seal(Cursor c, Recording& rec)
     return c.left() == 0;
 }
 
+// The items deflated: the length they have, then zlib's compressed form.
+std::vector<uint8_t> packed_stream(const std::vector<uint8_t>& items)
+{
+    std::vector<uint8_t> out;
+    put_varint(out, items.size());
+    uLongf len = compressBound(static_cast<uLong>(items.size()));
+    const size_t head = out.size();
+    out.resize(head + len);
+    if (compress2(out.data() + head, &len, items.data(), static_cast<uLong>(items.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    out.resize(head + len);
+    return out;
+}
+
+bool unpack_stream(const std::vector<uint8_t>& payload, std::vector<uint8_t>& items)
+{
+    Cursor c(payload.data(), payload.size());
+    uint64_t len;
+    if (!c.varint(len) || len > MAX_STREAM_BYTES) return false;
+    items.assign(static_cast<size_t>(len), 0);
+    uLongf got = static_cast<uLongf>(len);
+    uLong in = static_cast<uLong>(c.left());
+    const int r = uncompress2(items.data(), &got, payload.data() + c.pos(), &in);
+    return r == Z_OK && got == len && in == c.left();
+}
+
 Decoded refuse(Decoded d, Refusal r, std::string why)
 {
     d.refusal = r;
@@ -239,7 +267,7 @@ std::vector<uint8_t> encode(const Recording& rec)
     std::vector<uint8_t> body;
     section(body, SEC_RUN, run);
     section(body, SEC_DATA, data);
-    section(body, SEC_STREAM, rec.stream);
+    section(body, SEC_STREAM, packed_stream(rec.stream));
     section(body, SEC_END, end);
     if (rec.sealed) {
         std::vector<uint8_t> seal;
@@ -301,7 +329,7 @@ Decoded decode(const uint8_t* data, size_t size)
         switch (want) {
         case SEC_RUN: ok = read_run(c, rec); break;
         case SEC_DATA: ok = read_data(c, rec); break;
-        case SEC_STREAM: rec.stream = std::move(payload); break;
+        case SEC_STREAM: ok = unpack_stream(payload, rec.stream); break;
         case SEC_END: ok = read_end(c, rec); break;
         case SEC_SEAL: ok = read_seal(c, rec); break;
         default: break;

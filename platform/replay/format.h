@@ -19,6 +19,8 @@ namespace plat::replay {
 constexpr uint16_t FORMAT_VERSION = 1;
 // Anything larger is refused unread (a ten-minute game takes about 50 KB).
 constexpr size_t MAX_RECORDING_BYTES = 64u << 20;
+// The items of a run unpacked: some twenty hours of play at most.
+constexpr size_t MAX_STREAM_BYTES = 16u << 20;
 // What is kept of a player's file the program reads (the program itself
 // reads a few hundred bytes of each).
 constexpr size_t MAX_KEPT_FILE_BYTES = 1u << 20;
