@@ -55,6 +55,16 @@ bool take_changed_rows(int& top, int& bottom)
     return top <= bottom;
 }
 
+bool take_unhashed_rows(int& top, int& bottom)
+{
+    Screen& s = screen();
+    top = s.unhashed_top;
+    bottom = s.unhashed_bottom;
+    s.unhashed_top = SCREEN_H;
+    s.unhashed_bottom = -1;
+    return top <= bottom;
+}
+
 } // namespace gfx
 
 using gfx::screen;

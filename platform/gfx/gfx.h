@@ -96,11 +96,17 @@ struct Screen {
     // last took them (take_changed_rows); none when top > bottom.
     int changed_top = 0;
     int changed_bottom = SCREEN_H - 1;
+    // The same since a recording of the run last hashed the picture
+    // (take_unhashed_rows).
+    int unhashed_top = 0;
+    int unhashed_bottom = SCREEN_H - 1;
 };
 Screen& screen();
 // The rows that may differ from what the window holds, once: the range is
 // empty afterwards. False when there are none.
 bool take_changed_rows(int& top, int& bottom);
+// The same for the hash of the pictures a recording keeps (platform/replay).
+bool take_unhashed_rows(int& top, int& bottom);
 
 // 6-bit component to 8-bit: scaled by 255/63, so 63 is full white.
 constexpr uint8_t expand6(uint8_t c) { return static_cast<uint8_t>((c > 63 ? 63 : c) * 255 / 63); }

@@ -49,6 +49,8 @@ inline void changed(int y1 = 0, int y2 = SCREEN_H - 1)
     ++s.version;
     s.changed_top = std::min(s.changed_top, std::max(y1, 0));
     s.changed_bottom = std::max(s.changed_bottom, std::min(y2, SCREEN_H - 1));
+    s.unhashed_top = std::min(s.unhashed_top, std::max(y1, 0));
+    s.unhashed_bottom = std::max(s.unhashed_bottom, std::min(y2, SCREEN_H - 1));
 }
 
 // Whether a block of w x h pixels fits into the buffer at b, as far as the

@@ -67,11 +67,45 @@ uint64_t hash_bytes(uint64_t h, const void* data, size_t n)
     return h;
 }
 
-uint64_t hash_screen(const gfx::Screen& s)
+namespace {
+
+uint64_t hash_row(const gfx::Screen& s, int y)
 {
-    uint64_t h = hash_bytes(0x5151, s.pixels, sizeof s.pixels);
+    return hash_bytes(static_cast<uint64_t>(y), s.pixels[y], sizeof s.pixels[y]);
+}
+
+uint64_t hash_rows(const gfx::Screen& s, const uint64_t* rows)
+{
+    uint64_t h = hash_bytes(0x5151, rows, sizeof(uint64_t) * gfx::SCREEN_H);
     h = hash_bytes(h, s.palette, sizeof s.palette);
     return mix(h, static_cast<uint64_t>(s.mode));
+}
+
+} // namespace
+
+uint64_t hash_screen(const gfx::Screen& s)
+{
+    uint64_t rows[gfx::SCREEN_H];
+    for (int y = 0; y < gfx::SCREEN_H; ++y) rows[y] = hash_row(s, y);
+    return hash_rows(s, rows);
+}
+
+uint64_t FrameHasher::hash(const gfx::Screen& s)
+{
+    static_assert(sizeof rows_ / sizeof rows_[0] == gfx::SCREEN_H);
+    const bool graphics = &s == &gfx::screen();
+    int top = 0, bottom = gfx::SCREEN_H - 1;
+    if (graphics) {
+        int t, b;
+        const bool drawn = gfx::take_unhashed_rows(t, b);
+        if (valid_) {
+            top = drawn ? t : gfx::SCREEN_H;
+            bottom = drawn ? b : -1;
+        }
+    }
+    for (int y = top; y <= bottom; ++y) rows_[y] = hash_row(s, y);
+    valid_ = graphics;
+    return hash_rows(s, rows_);
 }
 
 uint64_t fold_frame(uint64_t digest, uint64_t frame_hash) { return mix(digest ^ 0xF7A3E, frame_hash); }

@@ -19,6 +19,18 @@ uint64_t hash_bytes(uint64_t h, const void* data, size_t size);
 // A picture as shown: its pixels, palette and mode.
 uint64_t hash_screen(const gfx::Screen& screen);
 
+// The same, hashing again only the rows drawn since its last picture (of
+// the graphics screen; the text screen's picture is hashed whole): the
+// same value as hash_screen, for a fraction of the work.
+class FrameHasher {
+public:
+    uint64_t hash(const gfx::Screen& screen);
+
+private:
+    uint64_t rows_[480] = {};
+    bool valid_ = false; // rows_ holds the graphics screen's rows
+};
+
 // The running digest of the pictures presented, one after another.
 uint64_t fold_frame(uint64_t digest, uint64_t frame_hash);
 

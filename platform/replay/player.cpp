@@ -190,7 +190,7 @@ void Player::rest_paused()
 void Player::present(uint8_t check)
 {
     const gfx::Screen& shown = gfx::shown_screen();
-    digest_ = fold_frame(digest_, hash_screen(shown));
+    digest_ = fold_frame(digest_, hasher_.hash(shown));
     ++frames_;
     presented_version_ = shown.version;
     if (options_.in_window) backend().present();

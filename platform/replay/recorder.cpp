@@ -32,7 +32,7 @@ bool Recorder::start(const std::string& path, int argc, char** argv)
 
 void Recorder::frame()
 {
-    digest_ = fold_frame(digest_, hash_screen(gfx::shown_screen()));
+    digest_ = fold_frame(digest_, hasher_.hash(gfx::shown_screen()));
     ++frames_;
     items_->present(steps_, static_cast<uint8_t>(digest_));
 }

@@ -40,6 +40,7 @@ private:
     uint64_t unwound_at_ = UINT64_MAX;
     uint64_t frames_ = 0;
     uint64_t digest_ = 0;
+    FrameHasher hasher_;
     int64_t last_clock_ = 0;
     struct Written {
         uint64_t hash;
@@ -95,6 +96,7 @@ private:
     uint64_t idle_steps_ = 0; // since the last item
     uint64_t frames_ = 0;
     uint64_t digest_ = 0;
+    FrameHasher hasher_;
     uint64_t presented_version_ = ~uint64_t{0};
     bool delivering_ = false;
     // The recording's time (ms from its start) and how it maps to ours.
