@@ -24,9 +24,10 @@ constexpr double MIN_SPEED = 1.0 / 16, MAX_SPEED = 64;
 // playing goes on from where it is instead of rushing to catch up.
 constexpr uint64_t CATCH_UP_US = 250'000;
 constexpr uint64_t PAUSED_WAKE_US = 100'000;
-// A recorded program never goes this many steps without an answer or a key
-// (even a key wait takes only a few hundred): a recording that says it did
-// would keep the game going round for nothing.
+// Between two answers or keys a recorded program takes a few steps each
+// time it woke (a wait for a key sleeps in one step until something
+// comes): a recording that says it went this many would keep the game
+// going round for nothing.
 constexpr uint64_t MAX_STEPS_IDLE = 10'000'000;
 // The main keyboard's - and = (+ with Shift) keys, as set-1 make codes.
 constexpr int KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D;
@@ -147,20 +148,33 @@ void Player::viewer_key(const KeyEvent& ev)
     }
 }
 
+// The window's events: the viewer's keys; its close, or Esc, ends the
+// playing (exit code 0).
+void Player::take_viewer_events()
+{
+    try {
+        backend().take_events();
+    } catch (const ProgramExit&) {
+        result_.stopped = true;
+        throw;
+    }
+    if (stop_asked_) {
+        result_.stopped = true;
+        throw ProgramExit{0};
+    }
+}
+
 // Sleeps until the recording's time has come on our clock, the viewer's
 // keys and the window's events taken on the way.
 void Player::pace()
 {
     Backend& b = backend();
     for (;;) {
-        b.take_events(); // the window's close ends the run here
-        if (stop_asked_) {
-            result_.stopped = true;
-            throw ProgramExit{0};
-        }
+        take_viewer_events();
         const uint64_t now = b.now_us();
         const uint64_t wake = run_idle_tasks(now);
-        if (b.window_shown() && b.window_damaged() && gfx::shown_screen().version == presented_version_) b.present();
+        const bool standing = gfx::shown_screen().version == presented_version_;
+        if (standing && (unshown_ || (b.window_shown() && b.window_damaged()))) show_in_window(now);
         const uint64_t due = due_us();
         if (now >= due) {
             if (now - due > CATCH_UP_US) anchor();
@@ -174,11 +188,7 @@ void Player::rest_paused()
 {
     Backend& b = backend();
     while (paused_) {
-        b.take_events();
-        if (stop_asked_) {
-            result_.stopped = true;
-            throw ProgramExit{0};
-        }
+        take_viewer_events();
         const uint64_t now = b.now_us();
         const uint64_t wake = run_idle_tasks(now);
         if (b.window_shown() && b.window_damaged()) b.present();
@@ -193,8 +203,25 @@ void Player::present(uint8_t check)
     digest_ = fold_frame(digest_, hasher_.hash(shown));
     ++frames_;
     presented_version_ = shown.version;
-    if (options_.in_window) backend().present();
+    if (options_.in_window) {
+        // Faster than the recording, the window shows at most a picture a
+        // frame (the checks still see every one); one left out is shown
+        // while it still stands.
+        const uint64_t now = backend().now_us();
+        if (speed_ <= 1 || !shown_once_ || frame_passed(window_shown_us_, now))
+            show_in_window(now);
+        else
+            unshown_ = true;
+    }
     if (static_cast<uint8_t>(digest_) != check) part("the picture is not the one recorded");
+}
+
+void Player::show_in_window(uint64_t now)
+{
+    backend().present();
+    window_shown_us_ = now;
+    shown_once_ = true;
+    unshown_ = false;
 }
 
 void Player::deliver_step()

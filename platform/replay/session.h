@@ -81,6 +81,8 @@ private:
     Item take(ItemKind kind, const char* what);
     void deliver_step();
     void present(uint8_t check);
+    void show_in_window(uint64_t now);
+    void take_viewer_events();
     void pace();
     void rest_paused();
     uint64_t due_us() const;
@@ -108,6 +110,11 @@ private:
     bool paused_ = false;
     bool stop_asked_ = false;
     bool ended_ = false; // the final screen shows
+    // The window: when it last showed a picture, and whether one presented
+    // since was left out.
+    uint64_t window_shown_us_ = 0;
+    bool shown_once_ = false;
+    bool unshown_ = false;
     std::map<std::string, std::vector<uint8_t>> written_;
     std::vector<std::unique_ptr<std::vector<uint8_t>>> open_buffers_;
     PlayResult result_;

@@ -5,7 +5,8 @@ repeat (held keys repeat), is recorded as the driving script records it.
 The checker plays it back headless and seals it: the same pictures, by
 their digest. Played back in the window it shows them again, the same
 digest, whatever keys the viewer presses (they are not the game's); Space
-pauses it on a whole picture and Esc ends it at once."""
+pauses it on a whole picture, and Esc or the window's close ends it at
+once."""
 
 import os
 import re
@@ -109,6 +110,17 @@ def run(bin_dir, data_dir, work):
         e.check(b"recorded game ended" not in paused.out(), "a playing ended by Esc claims the end")
     finally:
         paused.kill()
+
+    # The window closed ends it as well: exit code 0, and no complaint.
+    closed = pl.start("QLXPLAY", "replay", env={"QLX_REPLAY": "replays/last.qlr"})
+    try:
+        closed.find_window()
+        time.sleep(1.0)
+        e.request_close(closed.window)
+        e.check(closed.wait(5) == 0, "closing the window did not end the playing with exit code 0")
+        e.check(closed.err() == "", f"closing the window was taken for a fault: {closed.err()}")
+    finally:
+        closed.kill()
 
 
 if __name__ == "__main__":
