@@ -11,9 +11,13 @@
 #include "backend/headless/headless.h"
 #include "game/qlxplay.h"
 #include "game/state.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/files.h"
+#include "platform/fortify/fortify.h"
+#include "platform/gfx/gfx.h"
 #include "platform/replay/digest.h"
 #include "platform/runtime.h"
+#include "platform/sound/sound.h"
 
 namespace qlxcheck {
 
@@ -118,6 +122,7 @@ int check(const std::string& file, bool seal)
     }
     const Outcome o = play(rec);
     print_outcome(o);
+    if (rec.sealed && rec.seal.entered) std::printf("name %s\n", rec.seal.name.c_str());
     const std::string differs = disagreement(rec, o);
     if (!differs.empty()) {
         std::fprintf(stderr, "QLXCHECK: %s does not play as recorded: %s\n", file.c_str(), differs.c_str());
@@ -208,6 +213,12 @@ bool new_entry(const Recording& rec, const std::vector<uint8_t>& written, Entry&
 
 Outcome play(const Recording& rec)
 {
+    // As a program starts, however many were played before in this process.
+    sound::shutdown();
+    gfx::reset();
+    fortify::release_all();
+    dos::reset_runtime();
+    qlx::reset_game_state();
     headless::reset();
     headless::set_audio_render(false);
     plat::replay::play_next_run(rec, {});

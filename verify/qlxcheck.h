@@ -12,6 +12,7 @@
 namespace qlxcheck {
 
 // A recording played through the game program, and what the game came to.
+// Each play starts from a program's start, as in a process of its own.
 struct Outcome {
     plat::replay::PlayResult play;
     uint32_t score = 0;

@@ -310,6 +310,30 @@ TEST(Replay, AGameThatPlaysOtherwisePartsWhereItChanges)
     fs::remove_all(r.dir);
 }
 
+TEST(Replay, ARecordingThatStopsShortEndsThePlayingInsteadOfWaiting)
+{
+    if (!has_data()) GTEST_SKIP() << "no generated data";
+    // The game ends on its table, which waits for a key: without the keys
+    // that closed it, and saying it goes on for ever, the recording leaves
+    // the game waiting for nothing.
+    Recorded r = record({200, "0 0 3\r\n", false}, low_table());
+    ASSERT_EQ(r.exit_code, 3);
+    InDir in(r.dir);
+    Recording cut = r.rec;
+    ItemReader items(cut.stream, cut.start_ms);
+    Item item;
+    size_t last_key = 0;
+    for (size_t at = 0; !items.at_end() && items.next(item); at = items.offset())
+        if (item.kind == ItemKind::key && item.key.down) last_key = at;
+    cut.stream.resize(last_key);
+    cut.end.steps = uint64_t{1} << 40;
+    const qlxcheck::Outcome o = play_back(cut);
+    EXPECT_FALSE(o.play.matched);
+    EXPECT_NE(o.play.parted.find("without the input the recording has for it"), std::string::npos) << o.play.parted;
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(r.dir);
+}
+
 int mains_started = 0;
 int counting_main(int argc, char** argv)
 {
