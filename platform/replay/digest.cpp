@@ -81,10 +81,24 @@ uint64_t hash_rows(const gfx::Screen& s, const uint64_t* rows)
     return mix(h, static_cast<uint64_t>(s.mode));
 }
 
+// The text screen's picture in the window, by what it shows: its cells and
+// the cursor's place. The cursor's blink is the display's own (as on the
+// PC's text mode), in step with no call of the program, and no part of it.
+bool text_picture(const gfx::Screen& s) { return s.mode == TEXT_MODE && &s != &gfx::screen(); }
+
+uint64_t hash_text()
+{
+    const gfx::TextScreen& t = gfx::text_screen();
+    const uint64_t h = hash_bytes(0x7E47, t.cells, sizeof t.cells);
+    const int64_t cursor[2] = {t.col, t.row};
+    return mix(hash_bytes(h, cursor, sizeof cursor), TEXT_MODE);
+}
+
 } // namespace
 
 uint64_t hash_screen(const gfx::Screen& s)
 {
+    if (text_picture(s)) return hash_text();
     uint64_t rows[gfx::SCREEN_H];
     for (int y = 0; y < gfx::SCREEN_H; ++y) rows[y] = hash_row(s, y);
     return hash_rows(s, rows);
@@ -93,6 +107,10 @@ uint64_t hash_screen(const gfx::Screen& s)
 uint64_t FrameHasher::hash(const gfx::Screen& s)
 {
     static_assert(sizeof rows_ / sizeof rows_[0] == gfx::SCREEN_H);
+    if (text_picture(s)) {
+        valid_ = false; // the graphics screen's rows are hashed whole again after it
+        return hash_text();
+    }
     const bool graphics = &s == &gfx::screen();
     int top = 0, bottom = gfx::SCREEN_H - 1;
     if (graphics) {

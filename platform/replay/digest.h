@@ -16,12 +16,14 @@ namespace plat::replay {
 // 64-bit words folded by multiplication: fast, not for secrets.
 uint64_t hash_bytes(uint64_t h, const void* data, size_t size);
 
-// A picture as shown: its pixels, palette and mode.
+// A picture as shown: its pixels, palette and mode; the text screen's
+// picture in the window by its cells and the cursor's place (the cursor's
+// blink is the display's own).
 uint64_t hash_screen(const gfx::Screen& screen);
 
-// The same, hashing again only the rows drawn since its last picture (of
-// the graphics screen; the text screen's picture is hashed whole): the
-// same value as hash_screen, for a fraction of the work.
+// The same, hashing again only the rows of the graphics screen drawn since
+// its last picture: the same value as hash_screen, for a fraction of the
+// work.
 class FrameHasher {
 public:
     uint64_t hash(const gfx::Screen& screen);

@@ -54,6 +54,7 @@ struct Game {
     const char* settings;
     bool with_esc;
     bool sound_card = true;
+    bool text_in_window = false; // a desktop launch: the text screens (and their blink) in the window
 };
 
 struct Recorded {
@@ -72,7 +73,8 @@ Recorded record(const Game& g, const std::string& table = "")
     headless::set_time_limit_ms(GAME_BOUND_MS);
     headless::set_epoch_ms(headless::DEFAULT_EPOCH_MS + int64_t{g.seed} * 86'400'000 + 12'345'000);
     headless::set_sound_card(g.sound_card);
-    if (!g.sound_card) headless::console_input_at("n", 300);
+    if (g.text_in_window) headless::set_text_output({true, false, false});
+    if (!g.sound_card && !g.text_in_window) headless::console_input_at("n", 300);
     std::mt19937 rng(g.seed);
     random_player::script_keys(rng, g.with_esc, GAME_BOUND_MS);
     record_next_run(LAST);
@@ -156,9 +158,13 @@ bool has_data() { return fs::exists(fs::path(QLX_DATA_DIR) / "MANIFEST"); }
 TEST(Replay, RecordedGamesPlayBackPictureForPictureWritingNothing)
 {
     if (!has_data()) GTEST_SKIP() << "no generated data";
-    // Every timed event, sound and music, a player who quits, and one on a
-    // machine without a sound card who answers the question on the terminal.
-    const Game games[] = {{200, "0 0 3\r\n", false}, {373, "1 0 1\r\n", true}, {31, "0 1 2\r\n", false, false}};
+    // Every timed event, sound and music, a player who quits, and two on a
+    // machine without a sound card who answer the question on the terminal
+    // and, from the desktop, in the window.
+    const Game games[] = {{200, "0 0 3\r\n", false},
+                          {373, "1 0 1\r\n", true},
+                          {31, "0 1 2\r\n", false, false},
+                          {32, "0 1 2\r\n", true, false, true}};
     for (const Game& g : games) {
         SCOPED_TRACE("seed " + std::to_string(g.seed));
         const Recorded r = record(g);
@@ -187,7 +193,7 @@ TEST(Replay, RecordedGamesPlayBackPictureForPictureWritingNothing)
         EXPECT_EQ(o.words, r.end.words);
         EXPECT_EQ(o.level, r.end.level);
         EXPECT_EQ(files_of(r.dir), before) << "playing back wrote to the folder";
-        if (!g.sound_card) {
+        if (!g.sound_card && !g.text_in_window) {
             size_t terminal_reads = 0;
             ItemReader items(r.rec.stream, r.rec.start_ms);
             Item item;

@@ -51,14 +51,19 @@ TEST(ReplayDigest, APictureHashedRowByRowAsDrawnIsTheWholePicturesHash)
         EXPECT_EQ(h, hash_screen(shown));
         EXPECT_NE(h, last);
         last = h;
+        if (shown.mode == TEXT_MODE) {
+            // The cursor blinks by the clock, in no step of the program: the
+            // picture changes, its hash does not.
+            const uint64_t version = shown.version;
+            dos::delay(130);
+            EXPECT_NE(gfx::shown_screen().version, version) << "no blink to look at";
+            EXPECT_EQ(hasher.hash(gfx::shown_screen()), h);
+        }
     }
     qlxtest::reset_platform();
 }
 
-void put(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 TEST(ReplayDigest, TheDataDigestIsOfTheGamesFilesNotThePlayers)
 {
