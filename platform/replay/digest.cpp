@@ -24,12 +24,15 @@ uint64_t mix(uint64_t h, uint64_t w)
     return h ^ (h >> 29);
 }
 
-// The whole of a regular file through a descriptor (never waiting on a FIFO
-// or a device under the name), hashed as it is read: false when it cannot be
-// opened. A file longer than limit is cut there (only for MANIFEST).
+// The whole of a regular file, found and opened as the file routines do
+// (never waiting on a FIFO or a device under the name, no stranger's link
+// followed), hashed as it is read: false when it cannot be opened. A file longer than limit is cut there (only for
+// MANIFEST).
 bool hash_file(const std::string& path, uint64_t& h, size_t& size, std::string* keep = nullptr, size_t limit = SIZE_MAX)
 {
-    const int fd = dos::files_detail::open_regular(path.c_str(), O_RDONLY);
+    dos::files_detail::Place place;
+    if (!dos::files_detail::find_place(path.c_str(), place)) return false;
+    const int fd = dos::files_detail::open_regular(place, O_RDONLY);
     if (fd < 0) return false;
     size = 0;
     uint8_t buf[65536];

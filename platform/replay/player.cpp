@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/dos/keyboard.h"
+#include "platform/end_signal.h"
 #include "platform/gfx/gfx.h"
 #include "platform/pckeys.h"
 #include "platform/replay/session.h"
@@ -259,6 +260,11 @@ void Player::deliver_step()
 
 void Player::step(StepKind kind, unsigned ms)
 {
+    // A termination signal ends the playing as it ends a game, at a step.
+    if (end_asked()) {
+        result_.stopped = true;
+        end_if_asked();
+    }
     ++steps_;
     if (steps_ > rec_.end.steps) part("the game goes on where the recording has ended");
     if (++idle_steps_ > MAX_STEPS_IDLE) part("the game goes on without the input the recording has for it");
@@ -443,7 +449,7 @@ void Player::show_end()
     if (!b.show_window()) return;
     b.present();
     try {
-        while (!stop_asked_) {
+        while (!stop_asked_ && end_signal() == 0) {
             b.take_events();
             const uint64_t now = b.now_us();
             const uint64_t wake = run_idle_tasks(now);
