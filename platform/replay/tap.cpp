@@ -279,7 +279,10 @@ int Run::finish(int code)
     detail::mode = Mode::play;
     player().show_end();
     detail::mode = Mode::off;
-    return r.parted.empty() ? 0 : 1;
+    if (!r.parted.empty()) return 1;
+    // Ended by the viewer (0) or a termination signal (128 + it), or played
+    // to its end (0, whatever the game's own exit code was).
+    return r.stopped ? code : 0;
 }
 
 } // namespace plat::replay

@@ -4,6 +4,7 @@
 // played here; and parted from where a game that plays otherwise changes.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -336,6 +337,34 @@ TEST(Replay, ARecordingThatStopsShortEndsThePlayingInsteadOfWaiting)
     const qlxcheck::Outcome o = play_back(cut);
     EXPECT_FALSE(o.play.matched);
     EXPECT_NE(o.play.parted.find("without the input the recording has for it"), std::string::npos) << o.play.parted;
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(r.dir);
+}
+
+TEST(Replay, ATerminationSignalEndsAPlayingAtItsNextStep)
+{
+    if (!has_data()) GTEST_SKIP() << "no generated data";
+    const Recorded r = record({373, "0 0 1\r\n", true});
+    InDir in(r.dir);
+    // As in the window (the headless one): at the hundredth picture shown,
+    // SIGTERM, which a player ends on as a game does.
+    qlxtest::reset_platform(qlx::reset_game_state);
+    headless::reset();
+    headless::set_audio_render(false);
+    int shown = 0;
+    headless::on_present([&](const gfx::Screen&) {
+        if (++shown == 100) ::raise(SIGTERM);
+    });
+    play_next_run(r.rec, {true, 1});
+    char prog[] = "QLXPLAY";
+    char* argv[] = {prog, nullptr};
+    const int code = plat::run_program(qlx::qlxplay_main, 1, argv);
+    headless::on_present({});
+    qlxtest::reset_platform(qlx::reset_game_state);
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_TRUE(last_play().stopped);
+    EXPECT_TRUE(last_play().parted.empty()) << last_play().parted;
+    EXPECT_EQ(last_play().frames, 100u);
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(r.dir);
 }
