@@ -1,8 +1,9 @@
 // Recordings, which players share: each input is read as a recording as it
 // stands, and again with its length and checksum made right (so that the
-// fuzzer gets past them into the sections and the items); what reads is
-// played through the game program on the shipped data until it ends or
-// parts from the recording. Nothing may crash, hang or write to disk.
+// fuzzer gets past them into the sections), and taken as the items of a
+// game alone; what reads is played through the game program on the shipped
+// data until it ends or parts from the recording. Nothing may crash, hang
+// or write to disk.
 #include "tests/fuzz/fuzz_support.h"
 
 #include <filesystem>
@@ -46,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::enter_work_dir();
     link_data();
     plat::replay::decode(data, size);
+
+    // The input as a recording's items alone, the rest of it as a game's.
+    plat::replay::Recording items;
+    items.args = {"play"};
+    items.start_ms = 1'767'225'600'000;
+    items.end.steps = 1'000'000;
+    items.stream.assign(data, data + size);
+    if (plat::replay::stream_is_sound(items)) play(items);
 
     // Magic, version and flags as they are; the length and the checksum right.
     if (size < 16) return 0;
