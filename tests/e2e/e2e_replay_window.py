@@ -12,8 +12,78 @@ import os
 import re
 import subprocess
 import time
+import zlib
 
 import qlx_e2e as e
+
+
+def varint(b, i):
+    v = shift = 0
+    while True:
+        c = b[i]
+        i += 1
+        v |= (c & 0x7F) << shift
+        shift += 7
+        if not c & 0x80:
+            return v, i
+
+
+def key_repeats(path):
+    """How many auto-repeats of a held key the recording holds (HACKING.md,
+    "The recording format": its input section, inflated, item by item)."""
+    data = open(path, "rb").read()
+    body, i, items = data[12:-4], 0, b""
+    while i < len(body):
+        tag = body[i]
+        n, i = varint(body, i + 1)
+        if tag == ord("S"):
+            _, j = varint(body, i)
+            items = zlib.decompress(body[j:i + n])
+        i += n
+    repeats, i = 0, 0
+    skip_text = lambda i: sum(varint(items, i))  # noqa: E731  (a length and its bytes)
+    while i < len(items):
+        c = items[i]
+        i += 1
+        if c < 0x40:
+            continue
+        if c < 0x80:
+            i += 1
+        elif c == 0x80 or c == 0x84 or c == 0x85:
+            _, i = varint(items, i)
+        elif c == 0x81:
+            _, i = varint(items, i)
+            i += 1
+        elif c == 0x82:
+            _, i = varint(items, i)
+            _, i = varint(items, i)
+            flags = items[i]
+            i += 1 + bool(flags & 4) + bool(flags & 8)
+            repeats += bool(flags & 2)
+        elif c == 0x8B:
+            _, i = varint(items, i)
+            repeats += 1
+        elif c == 0x83:
+            _, i = varint(items, i)
+            i += 1
+        elif c == 0x86:
+            i += 2
+        elif c == 0x87:
+            i = skip_text(i)
+        elif c == 0x88:
+            i = skip_text(i)
+            status = items[i]
+            i += 1
+            if status == 0:
+                _, i = varint(items, i)
+            elif status == 1:
+                i = skip_text(i)
+        elif c in (0x89, 0x8A):
+            i = skip_text(i) + 1
+            _, i = varint(items, i)
+        else:
+            raise e.Failure(f"{path}: item {c:#x} unknown")
+    return repeats
 
 
 def checker(pl, *args):
@@ -66,7 +136,9 @@ def run(bin_dir, data_dir, work):
     recording = pl.path("replays/last.qlr")
     e.check(os.path.exists(recording), "the game left no recording")
     size = os.path.getsize(recording)
-    e.log(f"recorded: {size} bytes")
+    repeats = key_repeats(recording)
+    e.log(f"recorded: {size} bytes, {repeats} auto-repeats of held keys")
+    e.check(repeats >= 20, "the held keys did not repeat: not the server's normal key repeat?")
 
     code, out, err = checker(pl, "--seal", "replays/last.qlr")
     e.check(code == 0, f"the checker could not seal the recording: {err}")
