@@ -1,7 +1,8 @@
 // What recordings cost: for each regression anchor (tests/replays), its
 // size, what the size goes into, and how long the checker takes to play it
 // back headless, each also per ten minutes of game; and what the recorder
-// adds to a presented picture (its hash).
+// adds to a presented picture (its hash, whole and as the recorder takes
+// it after a falling letter's step, the drawing included).
 //
 //     build/bench/bench_replay [ANCHOR.qlr ...]
 //
@@ -99,7 +100,17 @@ int main(int argc, char** argv)
     for (int y = 0; y < gfx::SCREEN_H; ++y)
         for (int x = 0; x < gfx::SCREEN_W; ++x) gfx::screen().pixels[y][x] = static_cast<uint8_t>(x ^ y);
     uint64_t sink = 0;
-    measure("hash of a presented 640 x 480 picture", 2000, [&] { sink += hash_screen(gfx::shown_screen()); });
+    measure("hash of a presented 640 x 480 picture, whole", 2000, [&] { sink += hash_screen(gfx::shown_screen()); });
+    // What the recorder hashes at each picture of a falling letter: the 41
+    // rows its step drew again, and the rows' hashes.
+    FrameHasher hasher;
+    hasher.hash(gfx::shown_screen());
+    int y = 40;
+    measure("hash of a picture after a fall step (41 rows drawn)", 20000, [&] {
+        drwfillbox(SET, y & 0xFF, 200, y, 239, y + 40);
+        y = y >= 399 ? 40 : y + 1;
+        sink += hasher.hash(gfx::shown_screen());
+    });
     std::printf("(%llu)\n", static_cast<unsigned long long>(sink & 1));
     return 0;
 }
