@@ -395,6 +395,8 @@ void idle_until(int64_t wall_ms, int64_t interval_ms)
 
 void present_at_once()
 {
+    const replay::Step replayed(replay::StepKind::show);
+    if (replayed.played()) return;
     if (backend().window_shown()) present_now(backend().now_us());
 }
 

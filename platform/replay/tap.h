@@ -8,7 +8,8 @@
 //    escape sequences and the end of input), and the terminal's bytes;
 //  - the keys, each at the step where the keyboard hardware takes it (a
 //    step is one call of the program into time: a clock read, a key query,
-//    a wait), and which steps presented a new picture;
+//    a wait; or the first picture of a window brought up at the start), and
+//    which steps presented a new picture;
 //  - the facts it asks of the machine (a display, a window, a sound card),
 //    where its text goes, its command line;
 //  - the player's files it reads (settings, high scores) as it read them,
@@ -53,7 +54,9 @@ inline bool playing() { return detail::mode == Mode::play; }
 inline bool recording() { return detail::mode == Mode::record; }
 
 // ---- Steps ---------------------------------------------------------------
-enum class StepKind : uint8_t { keys, clock, wait, retrace, input };
+// show: the first picture of a window brought up as the program starts
+// (plat::present_at_once), which presents outside the program's calls.
+enum class StepKind : uint8_t { keys, clock, wait, retrace, input, show };
 // One call of the program into time, for as long as it lasts. While
 // playing, the step is run here: played() says so, and the caller does
 // nothing more. ms: what a wait lasts.
