@@ -56,7 +56,8 @@ STUB
 #!/bin/sh
 echo "QLXCHECK \$* \$(pwd -P)" >> "$work/check"
 [ "\$1" = --entry ] && echo "replays/high-\$2.qlr"
-exit \$(head -n 1 "$work/codes.QLXCHECK" 2>/dev/null || echo 0)
+code=\$(head -n 1 "$work/codes.QLXCHECK" 2>/dev/null)
+exit \${code:-0}
 STUB
     chmod +x "$work/root/bin/QLXCHECK"
     : > "$work/codes.QLXCHECK"
@@ -217,6 +218,13 @@ check "--verify /abs.qlr: the checker's exit code" 1 "$(run_opts --verify /abs.q
 check "--verify /abs.qlr: the checker alone" "QLXCHECK /abs.qlr $ppath" "$(cat "$work/check")$(cat "$work/log")"
 setup
 check "--verify last" "QLXCHECK replays/last.qlr $ppath" "$(run_opts --verify last > /dev/null; cat "$work/check")"
+# A recording the checker cannot seal is said, and the run goes on as before.
+setup
+printf '5\n3\n' > "$work/codes.QLXINTRO"; printf '3\n' > "$work/codes.QLXPLAY"; printf '0\n' > "$work/codes.QLXCRED"
+printf '1\n' > "$work/codes.QLXCHECK"
+check "not sealed: exit code" 0 "$(run_opts --no-intro --text=terminal)"
+check "not sealed: said" "quillax: the game just played does not play back the same from its recording" "$(cat "$work/err")"
+check "not sealed: back to the menu in the player folder" "QLXINTRO 68 $ppath" "$(sed -n 3p "$work/log")"
 for bad in "--replay" "--verify" "--speed=fast --replay last" "--speed=1.2.3 --replay last" "--replay last --verify last"; do
     setup
     # shellcheck disable=SC2086
@@ -323,7 +331,7 @@ mkdir -p "$player"
 chmod 777 "$work" # the stand-ins write their logs there
 chmod 755 "$work/home" "$player"
 chmod -R a+rX "$work/root"
-chmod a+rw "$work"/codes.* "$work/log" "$work/env" "$work/msg"
+chmod a+rw "$work"/codes.* "$work/log" "$work/env" "$work/msg" "$work/replays" "$work/check"
 [ "$(id -u)" -eq 0 ] || chmod 555 "$player"
 code=$(as_other_user env XDG_DATA_HOME="$work/home" "$work/root/bin/quillax" > /dev/null 2> "$work/err"; echo $?)
 check "unwritable player folder: exit code" 1 "$code"
