@@ -1,5 +1,7 @@
 #include "platform/runtime.h"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,24 @@ void show_window_at_start()
     if (gfx::text_in_window() && gfx::show_text_window()) present_at_once();
 }
 
+// A recording asked for that cannot be played: why, on standard error,
+// and where the programs show their messages (from the desktop, in the
+// window until a key, its close or 30 s). Nothing of the program runs.
+int refuse_run(const std::string& why)
+{
+    std::fprintf(stderr, "%s\n", why.c_str());
+    if (!gfx::text_in_window()) return 1;
+    int code = 1;
+    catch_end_signals();
+    show_window_at_start();
+    dos::puts(why.c_str());
+    keep_text = true;
+    program_ending();
+    end_program(&code);
+    release_end_signals();
+    return code;
+}
+
 } // namespace
 
 void keep_text_screen() { keep_text = true; }
@@ -97,7 +117,7 @@ int run_program(ProgramMain main_fn, int argc, char** argv)
     keep_text = false; // asked for by this run only
     // Recorded or played back when asked (platform/replay/replay.h).
     replay::Run run(argc, argv);
-    if (run.refused()) return 1;
+    if (run.refused()) return refuse_run(run.refusal());
     catch_end_signals();
     int code = 0;
     try {

@@ -63,8 +63,9 @@ public:
     ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
-    // A recording asked for could not be played (the message is out).
+    // A recording asked for cannot be played: why, for the player.
     bool refused() const { return refused_; }
+    const std::string& refusal() const { return refusal_; }
     // The command line for the program: its own, or the recorded one.
     int argc() const { return argv_.empty() ? argc_ : static_cast<int>(argv_.size()) - 1; }
     char** argv() { return argv_.empty() ? given_ : argv_.data(); }
@@ -76,6 +77,7 @@ public:
 
 private:
     bool refused_ = false;
+    std::string refusal_;
     bool in_window_ = false;
     bool recorded_ = false;
     bool played_ = false;

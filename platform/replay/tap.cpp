@@ -221,7 +221,7 @@ Run::Run(int argc, char** argv) : argc_(argc), given_(argv)
             Recording r;
             std::string why;
             if (!load(file, r, why)) {
-                std::fprintf(stderr, "quillax: cannot play %s\n", why.c_str());
+                refusal_ = "quillax: cannot play " + why;
                 refused_ = true;
                 return;
             }

@@ -15,6 +15,7 @@
 #include "backend/headless/headless.h"
 #include "game/qlxplay.h"
 #include "game/state.h"
+#include "platform/gfx/gfx.h"
 #include "platform/pckeys.h"
 #include "platform/replay/replay.h"
 #include "platform/runtime.h"
@@ -438,6 +439,27 @@ TEST(Replay, WhatCannotBePlayedHereIsRefusedClearlyAndNothingPlays)
         EXPECT_EQ(mains_started, 0);
         EXPECT_EQ(err, "quillax: cannot play " + why + "\n");
     }
+    // From the desktop, the reason shows in the window as the programs'
+    // messages do, until a key.
+    headless::reset();
+    headless::set_text_output({true, false, false});
+    headless::key_press(plat::pc::SPACE, 5000);
+    ::setenv("QLX_REPLAY", "x.qlr", 1);
+    qlxtest::reset_platform(qlx::reset_game_state);
+    testing::internal::CaptureStderr();
+    char prog[] = "QLXPLAY", arg[] = "replay";
+    char* argv[] = {prog, arg, nullptr};
+    EXPECT_EQ(plat::run_program(counting_main, 2, argv), 1);
+    testing::internal::GetCapturedStderr();
+    ::unsetenv("QLX_REPLAY");
+    EXPECT_TRUE(headless::window_shown());
+    std::string shown;
+    for (const gfx::TextCell& c : gfx::text_screen().cells[0]) shown += static_cast<char>(c.ch);
+    EXPECT_EQ(shown.rfind("quillax: cannot play x.qlr: there is no game data here", 0), 0u) << shown;
+    EXPECT_GE(headless::now_ms(), 5000u) << "the message stays until a key";
+    EXPECT_EQ(mains_started, 0);
+    qlxtest::reset_platform(qlx::reset_game_state);
+    headless::reset();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(r.dir);
 }
