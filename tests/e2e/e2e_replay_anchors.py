@@ -48,7 +48,8 @@ def run(bin_dir, data_dir, work):
             e.check(digest_of(text) == headless, f"{name}: digest {digest_of(text)} in the window, {headless} headless")
             e.check(f"score {score}," in text, f"{name}: the score said is not {score}: {text}")
             e.log(f"{name}: played back in {time.monotonic() - started:.1f} s, digest {headless}")
-            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
+            # The script runs the game as a child of its own: its window by name.
+            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillax$"],
                                  capture_output=True, text=True, timeout=10).stdout.split()
             e.check(ids, f"{name}: no window at the end")
             e.xdotool("windowfocus", "--sync", ids[0])
