@@ -15,6 +15,7 @@
 #include "platform/dos/files.h"
 #include "platform/fortify/fortify.h"
 #include "platform/gfx/gfx.h"
+#include "platform/program_variables.h"
 #include "platform/replay/digest.h"
 #include "platform/runtime.h"
 #include "platform/sound/sound.h"
@@ -218,7 +219,7 @@ Outcome play(const Recording& rec)
     gfx::reset();
     fortify::release_all();
     dos::reset_runtime();
-    qlx::reset_game_state();
+    plat::reset_program_variables();
     headless::reset();
     headless::set_audio_render(false);
     plat::replay::play_next_run(rec, {});

@@ -81,7 +81,40 @@ int open_for_reading(const char* name)
 
 bool read_on_disk(const char* name, size_t max_bytes, std::vector<uint8_t>& out);
 
+// What an open file holds from its start, as far as a recording keeps it,
+// without moving its position (the program reads it afterwards).
+std::vector<uint8_t> contents_from_start(int fd)
+{
+    std::vector<uint8_t> content;
+    uint8_t chunk[65536];
+    off_t at = 0;
+    while (content.size() < plat::replay::MAX_KEPT_FILE_BYTES) {
+        const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        content.insert(content.end(), chunk, chunk + got);
+        at += got;
+    }
+    if (content.size() > plat::replay::MAX_KEPT_FILE_BYTES) content.resize(plat::replay::MAX_KEPT_FILE_BYTES);
+    return content;
+}
+
 } // namespace
+
+bool make_folder(const char* name)
+{
+    if (name == nullptr || *name == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    if (::mkdir(name, 0777) == 0) return true;
+    if (errno != EEXIST) return false;
+    struct stat st;
+    if (::stat(name, &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+}
 
 MachineFiles::MachineFiles() { ++machine_files; }
 MachineFiles::~MachineFiles() { --machine_files; }
@@ -96,7 +129,7 @@ std::FILE* open_read(const char* name)
     const int fd = open_for_reading(name);
     if (kept) {
         const int error = errno;
-        plat::replay::seen_open(name, fd, error);
+        plat::replay::seen_open(name, fd >= 0, error, fd >= 0 ? contents_from_start(fd) : std::vector<uint8_t>{});
         errno = error;
     }
     if (fd < 0) return nullptr;

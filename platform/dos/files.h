@@ -79,6 +79,11 @@ bool lock_file(const char* name);
 // Gives the lock up; errno is kept.
 void unlock_file();
 
+// Makes the folder name (its parent is there) for the player to read and
+// write, unless it is there already. True when name is a folder now; false,
+// with errno telling why, when it is not and cannot be made.
+bool make_folder(const char* name);
+
 // The machine's own files (the window's state, which the backend keeps):
 // while one of these lives, the files read and written are none of the
 // program's business, and a recording of its run neither keeps nor plays

@@ -1,14 +1,10 @@
 #include "platform/replay/digest.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "platform/dos/files_detail.h"
+#include "platform/dos/files.h"
 #include "platform/gfx/gfx.h"
 
 namespace plat::replay {
@@ -17,6 +13,7 @@ namespace {
 
 constexpr uint64_t MUL = 0x9E3779B97F4A7C15ull;
 constexpr size_t MAX_MANIFEST = 1u << 20;
+constexpr size_t MAX_DATA_FILE = 64u << 20;
 
 uint64_t mix(uint64_t h, uint64_t w)
 {
@@ -24,27 +21,15 @@ uint64_t mix(uint64_t h, uint64_t w)
     return h ^ (h >> 29);
 }
 
-// The whole of a regular file, found and opened as the file routines do
-// (never waiting on a FIFO or a device under the name, no stranger's link
-// followed), hashed as it is read: false when it cannot be opened. A file longer than limit is cut there (only for
-// MANIFEST).
-bool hash_file(const std::string& path, uint64_t& h, size_t& size, std::string* keep = nullptr, size_t limit = SIZE_MAX)
+// A file's contents hashed, read through the file routines (so that no
+// FIFO or device under its name is waited on, no stranger's link followed):
+// false when it cannot be read.
+bool hash_file(const std::string& path, uint64_t& h, size_t& size)
 {
-    dos::files_detail::Place place;
-    if (!dos::files_detail::find_place(path.c_str(), place)) return false;
-    const int fd = dos::files_detail::open_regular(place, O_RDONLY);
-    if (fd < 0) return false;
-    size = 0;
-    uint8_t buf[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        h = hash_bytes(h, buf, static_cast<size_t>(got));
-        if (keep && keep->size() < limit) keep->append(reinterpret_cast<const char*>(buf), static_cast<size_t>(got));
-        size += static_cast<size_t>(got);
-    }
-    dos::files_detail::close_quietly(fd);
+    std::vector<uint8_t> bytes;
+    if (!dos::read_file(path.c_str(), MAX_DATA_FILE, bytes)) return false;
+    h = hash_bytes(h, bytes.data(), bytes.size());
+    size = bytes.size();
     return true;
 }
 
@@ -139,10 +124,11 @@ bool is_players_file(const std::string& name)
 GameData read_game_data(const std::string& folder)
 {
     GameData g;
-    std::string manifest;
-    uint64_t ignored = 0;
-    size_t size = 0;
-    if (!hash_file(folder + "/MANIFEST", ignored, size, &manifest, MAX_MANIFEST)) return g;
+    std::string path = folder;
+    path += "/MANIFEST";
+    std::vector<uint8_t> listed;
+    if (!dos::read_file(path.c_str(), MAX_MANIFEST, listed)) return g;
+    const std::string manifest(listed.begin(), listed.end());
     g.found = true;
     uint64_t h = 0x0DA7A;
     size_t at = 0;
@@ -160,7 +146,10 @@ GameData read_game_data(const std::string& folder)
         h = hash_bytes(h, line.data(), line.size() + 1);
         uint64_t fh = 0xF11E;
         size_t n = 0;
-        const bool there = hash_file(folder + "/" + line, fh, n);
+        path = folder;
+        path += '/';
+        path += line;
+        const bool there = hash_file(path, fh, n);
         const uint64_t facts[2] = {there ? n : UINT64_MAX, fh};
         h = hash_bytes(h, facts, sizeof facts);
         ++g.files;

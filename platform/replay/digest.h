@@ -14,7 +14,7 @@ struct Screen;
 namespace plat::replay {
 
 // 64-bit words folded by multiplication: fast, not for secrets.
-uint64_t hash_bytes(uint64_t h, const void* data, size_t size);
+uint64_t hash_bytes(uint64_t h, const void* data, size_t n);
 
 // A picture as shown: its pixels, palette and mode; the text screen's
 // picture in the window by its cells and the cursor's place (the cursor's

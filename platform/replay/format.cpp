@@ -426,10 +426,10 @@ void ItemWriter::fact(uint8_t which, bool result)
     out_.push_back(result ? 1 : 0);
 }
 
-void ItemWriter::display_error(const std::string& s)
+void ItemWriter::display_error(const std::string& message)
 {
     out_.push_back(DISPLAY_ERROR);
-    put_text(out_, s.substr(0, MAX_ARG));
+    put_text(out_, message.substr(0, MAX_ARG));
 }
 
 void ItemWriter::read(const std::string& name, uint8_t status, int err, const uint8_t* content, size_t len)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/replay/tap.h"
 
 namespace plat::replay {
 
@@ -21,9 +22,6 @@ constexpr uint16_t FORMAT_VERSION = 1;
 constexpr size_t MAX_RECORDING_BYTES = 64u << 20;
 // The items of a run unpacked: some twenty hours of play at most.
 constexpr size_t MAX_STREAM_BYTES = 16u << 20;
-// What is kept of a player's file the program reads (the program itself
-// reads a few hundred bytes of each).
-constexpr size_t MAX_KEPT_FILE_BYTES = 1u << 20;
 
 // How the recorded run ended.
 struct RunEnd {
@@ -121,7 +119,7 @@ public:
     void terminal_key(int result);
     void console_clock(uint64_t us);
     void fact(uint8_t which, bool result);
-    void display_error(const std::string& text);
+    void display_error(const std::string& message);
     void read(const std::string& name, uint8_t status, int err, const uint8_t* content, size_t len);
     void write(const std::string& name, bool ok, int err);
     void lock(const std::string& name, bool ok, int err);

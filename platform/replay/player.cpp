@@ -131,10 +131,8 @@ void Player::viewer_key(const KeyEvent& ev)
 {
     if (!ev.down || ev.repeat || !options_.in_window) return;
     const int k = ev.pckey;
-    if (ended_) {
-        stop_asked_ = true; // any key closes the final screen
-    } else if (k == pc::ESC) {
-        stop_asked_ = true;
+    if (ended_ || k == pc::ESC) {
+        stop_asked_ = true; // Esc, and at the final screen any key
     } else if (k == pc::SPACE) {
         if (paused_)
             paused_ = false;
@@ -192,7 +190,7 @@ void Player::rest_paused()
         take_viewer_events();
         const uint64_t now = b.now_us();
         const uint64_t wake = run_idle_tasks(now);
-        if (b.window_shown() && b.window_damaged()) b.present();
+        if (b.window_shown() && b.window_damaged()) b.present(gfx::shown_screen());
         b.sleep_until(std::min(wake, now + PAUSED_WAKE_US), false);
     }
     anchor();
@@ -219,7 +217,7 @@ void Player::present(uint8_t check)
 
 void Player::show_in_window(uint64_t now)
 {
-    backend().present();
+    backend().present(gfx::shown_screen());
     window_shown_us_ = now;
     shown_once_ = true;
     unshown_ = false;
@@ -447,13 +445,13 @@ void Player::show_end()
     const int x = (gfx::SCREEN_W - 8 * static_cast<int>(std::strlen(line))) / 2;
     drwstring(SET, fg, bg, line, x, gfx::SCREEN_H - 12);
     if (!b.show_window()) return;
-    b.present();
+    b.present(gfx::shown_screen());
     try {
         while (!stop_asked_ && end_signal() == 0) {
             b.take_events();
             const uint64_t now = b.now_us();
             const uint64_t wake = run_idle_tasks(now);
-            if (b.window_damaged()) b.present();
+            if (b.window_damaged()) b.present(gfx::shown_screen());
             b.sleep_until(std::min(wake, now + PAUSED_WAKE_US), false);
         }
     } catch (const ProgramExit&) {

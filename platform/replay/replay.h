@@ -73,7 +73,7 @@ public:
     void ended(int code);
     // After the tearing down: the recording is written, the final screen of
     // one played in the window shown. The run's exit code.
-    int finish(int code);
+    int finish(int code) const;
 
 private:
     bool refused_ = false;

@@ -8,9 +8,6 @@
 #include <exception>
 #include <optional>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/dos/files.h"
 #include "platform/replay/replay.h"
 #include "platform/replay/session.h"
@@ -129,25 +126,9 @@ bool played_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& 
 bool played_replace(const char* name, const void* data, size_t size) { return player().replace(name, data, size); }
 bool played_lock(const char* name) { return player().lock(name); }
 
-void seen_open(const char* name, int fd, int err)
+void seen_open(const char* name, bool ok, int err, const std::vector<uint8_t>& content)
 {
-    if (fd < 0) {
-        recorder().seen_read(name, false, err, nullptr, 0);
-        return;
-    }
-    // The file as the program will read it, without moving its position.
-    std::vector<uint8_t> content;
-    uint8_t buf[65536];
-    off_t at = 0;
-    while (content.size() < MAX_KEPT_FILE_BYTES) {
-        const ssize_t got = ::pread(fd, buf, sizeof buf, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        content.insert(content.end(), buf, buf + got);
-        at += got;
-    }
-    if (content.size() > MAX_KEPT_FILE_BYTES) content.resize(MAX_KEPT_FILE_BYTES);
-    recorder().seen_read(name, true, 0, content.data(), content.size());
+    recorder().seen_read(name, ok, err, content.data(), content.size());
 }
 
 void seen_read_file(const char* name, bool ok, int err, const std::vector<uint8_t>& got)
@@ -202,10 +183,7 @@ bool load(const std::string& path, Recording& rec, std::string& why)
 bool save(const std::string& path, const Recording& rec)
 {
     const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) {
-        const std::string folder = path.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
+    if (slash != std::string::npos && slash > 0 && !dos::make_folder(path.substr(0, slash).c_str())) return false;
     const std::vector<uint8_t> bytes = encode(rec);
     return dos::replace_file(path.c_str(), bytes.data(), bytes.size());
 }
@@ -264,7 +242,7 @@ void Run::ended(int code)
     detail::mode = Mode::off;
 }
 
-int Run::finish(int code)
+int Run::finish(int code) const
 {
     if (recorded_) recorder().finish();
     if (!played_) return code;

@@ -127,9 +127,10 @@ std::FILE* played_open(const char* name);
 bool played_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out);
 bool played_replace(const char* name, const void* data, size_t size);
 bool played_lock(const char* name);
-// Recording: what the program got. fd: the file opened for it, -1 when it
-// could not be (errno then tells why).
-void seen_open(const char* name, int fd, int err);
+// Recording: what the program got. For a file it opened: ok, and what the
+// file holds from its start (at most MAX_KEPT_FILE_BYTES), or why not.
+constexpr size_t MAX_KEPT_FILE_BYTES = 1u << 20;
+void seen_open(const char* name, bool ok, int err, const std::vector<uint8_t>& content);
 void seen_read_file(const char* name, bool ok, int err, const std::vector<uint8_t>& got);
 void seen_replace(const char* name, const void* data, size_t size, bool ok, int err);
 void seen_lock(const char* name, bool ok, int err);

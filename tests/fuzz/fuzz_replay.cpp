@@ -30,14 +30,14 @@ void link_data()
 
 void play(const plat::replay::Recording& rec)
 {
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     headless::reset();
     headless::set_audio_render(false);
     plat::replay::play_next_run(rec, {});
     char name[] = "QLXPLAY";
     char* argv[] = {name, nullptr};
     fuzz::run([&] { plat::run_program(qlx::qlxplay_main, 1, argv); });
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
 }
 
 } // namespace

@@ -89,7 +89,6 @@ Recorded record(const Game& g, const std::string& table = "")
     o.copy_anyway = {"high.dat", "quillax2.cfg"};
     o.files = {{"quillax2.cfg", g.settings}};
     if (!table.empty()) o.files.push_back({"high.dat", table});
-    o.reset = qlx::reset_game_state;
     ended = {};
     const qlxtest::RunResult r = qlxtest::run_main(game_main, o);
     Recorded out;
@@ -105,9 +104,9 @@ Recorded record(const Game& g, const std::string& table = "")
 
 qlxcheck::Outcome play_back(const Recording& rec)
 {
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     qlxcheck::Outcome o = qlxcheck::play(rec);
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     return o;
 }
 
@@ -220,11 +219,11 @@ TEST(Replay, ASealAddsWhatTheGameCameToAndACopyStaysWhileItsEntryDoes)
     InDir in(r.dir);
     char prog[] = "QLXCHECK", seal[] = "--seal", file[] = "replays/last.qlr";
     char* seal_argv[] = {prog, seal, file, nullptr};
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     testing::internal::CaptureStdout();
     const int code = qlxcheck::main(3, seal_argv);
     const std::string said = testing::internal::GetCapturedStdout();
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     ASSERT_EQ(code, 0) << said;
 
     Recording sealed;
@@ -259,11 +258,11 @@ TEST(Replay, ASealAddsWhatTheGameCameToAndACopyStaysWhileItsEntryDoes)
     std::FILE* f = std::fopen("high.dat", "wb");
     std::fwrite(low_table().data(), 1, 190, f);
     std::fclose(f);
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     testing::internal::CaptureStdout();
     EXPECT_EQ(qlxcheck::main(3, seal_argv), 0);
     testing::internal::GetCapturedStdout();
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_TRUE(fs::exists(LAST));
     fs::current_path(fs::temp_directory_path());
@@ -349,7 +348,7 @@ TEST(Replay, ATerminationSignalEndsAPlayingAtItsNextStep)
     InDir in(r.dir);
     // As in the window (the headless one): at the hundredth picture shown,
     // SIGTERM, which a player ends on as a game does.
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     headless::reset();
     headless::set_audio_render(false);
     int shown = 0;
@@ -361,7 +360,7 @@ TEST(Replay, ATerminationSignalEndsAPlayingAtItsNextStep)
     char* argv[] = {prog, nullptr};
     const int code = plat::run_program(qlx::qlxplay_main, 1, argv);
     headless::on_present({});
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     EXPECT_EQ(code, 128 + SIGTERM);
     EXPECT_TRUE(last_play().stopped);
     EXPECT_TRUE(last_play().parted.empty()) << last_play().parted;
@@ -428,7 +427,7 @@ TEST(Replay, WhatCannotBePlayedHereIsRefusedClearlyAndNothingPlays)
         // code 1, and no game.
         ::setenv("QLX_REPLAY", "x.qlr", 1);
         mains_started = 0;
-        qlxtest::reset_platform(qlx::reset_game_state);
+        qlxtest::reset_platform();
         testing::internal::CaptureStderr();
         char prog[] = "QLXPLAY", arg[] = "replay";
         char* argv[] = {prog, arg, nullptr};
@@ -445,7 +444,7 @@ TEST(Replay, WhatCannotBePlayedHereIsRefusedClearlyAndNothingPlays)
     headless::set_text_output({true, false, false});
     headless::key_press(plat::pc::SPACE, 5000);
     ::setenv("QLX_REPLAY", "x.qlr", 1);
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     testing::internal::CaptureStderr();
     char prog[] = "QLXPLAY", arg[] = "replay";
     char* argv[] = {prog, arg, nullptr};
@@ -458,7 +457,7 @@ TEST(Replay, WhatCannotBePlayedHereIsRefusedClearlyAndNothingPlays)
     EXPECT_EQ(shown.rfind("quillax: cannot play x.qlr: there is no game data here", 0), 0u) << shown;
     EXPECT_GE(headless::now_ms(), 5000u) << "the message stays until a key";
     EXPECT_EQ(mains_started, 0);
-    qlxtest::reset_platform(qlx::reset_game_state);
+    qlxtest::reset_platform();
     headless::reset();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(r.dir);
