@@ -15,8 +15,20 @@
 namespace gfx {
 
 namespace {
+
 int display_memory_kb = 1024;
+
+// Hands out a range of rows and leaves it empty.
+bool take_rows(int& kept_top, int& kept_bottom, int& top, int& bottom)
+{
+    top = kept_top;
+    bottom = kept_bottom;
+    kept_top = SCREEN_H;
+    kept_bottom = -1;
+    return top <= bottom;
 }
+
+} // namespace
 
 void set_display_memory_kb(int kb) { display_memory_kb = kb; }
 
@@ -48,21 +60,13 @@ void reset()
 bool take_changed_rows(int& top, int& bottom)
 {
     Screen& s = screen();
-    top = s.changed_top;
-    bottom = s.changed_bottom;
-    s.changed_top = SCREEN_H;
-    s.changed_bottom = -1;
-    return top <= bottom;
+    return take_rows(s.changed_top, s.changed_bottom, top, bottom);
 }
 
 bool take_unhashed_rows(int& top, int& bottom)
 {
     Screen& s = screen();
-    top = s.unhashed_top;
-    bottom = s.unhashed_bottom;
-    s.unhashed_top = SCREEN_H;
-    s.unhashed_bottom = -1;
-    return top <= bottom;
+    return take_rows(s.unhashed_top, s.unhashed_bottom, top, bottom);
 }
 
 } // namespace gfx
