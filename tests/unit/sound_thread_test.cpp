@@ -159,6 +159,11 @@ TEST_F(KitOnAThread, TheLiveSettingsCanBeChangedWhileTheMixerPlays)
     }
     midi_volume = 0;
     mod_volume = 0;
+    // On a slow machine the pieces may have run out meanwhile: a piece
+    // without end now, so that what is heard is the volume's doing alone.
+    second->repeatmusic = -1;
+    mod_data = second;
+    ModCommand(v_play);
     EXPECT_EQ(mixer.peak_after(2), 0) << "the music went on at its old volume";
     mod_volume = 7;
     EXPECT_GT(mixer.peak_after(2), 0);
