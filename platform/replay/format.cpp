@@ -1,6 +1,5 @@
 #include "platform/replay/format.h"
 
-#include <array>
 #include <cstring>
 
 #include <zlib.h>
@@ -126,17 +125,6 @@ private:
     size_t pos_ = 0;
 };
 
-std::array<uint32_t, 256> crc_table()
-{
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
-    }
-    return t;
-}
-
 void section(std::vector<uint8_t>& body, uint8_t tag, const std::vector<uint8_t>& payload)
 {
     body.push_back(tag);
@@ -237,10 +225,8 @@ Decoded refuse(Decoded d, Refusal r, std::string why)
 
 uint32_t crc32(const uint8_t* data, size_t size)
 {
-    static const std::array<uint32_t, 256> table = crc_table();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    // zlib's, which deflates the items too.
+    return static_cast<uint32_t>(::crc32_z(::crc32_z(0L, Z_NULL, 0), data, size));
 }
 
 std::vector<uint8_t> encode(const Recording& rec)
