@@ -94,13 +94,16 @@ void Player::advance()
         part(std::string("the game did not take ") + what_kind(next_.kind) + " of step " + std::to_string(next_.step));
 }
 
+std::string Player::where(const std::string& how) const
+{
+    return "at step " + std::to_string(steps_) + " (frame " + std::to_string(frames_) + ", " + seconds(game_ms_) +
+           " into the game): " + how;
+}
+
 void Player::part(const std::string& how)
 {
     PlayResult& r = result_;
-    if (r.parted.empty()) {
-        r.parted = "at step " + std::to_string(steps_) + " (frame " + std::to_string(frames_) + ", " +
-                   seconds(game_ms_) + " into the game): " + how;
-    }
+    if (r.parted.empty()) r.parted = where(how);
     r.matched = false;
     throw ProgramExit{1};
 }
@@ -379,9 +382,7 @@ void Player::ended(int code)
     else if (frames_ != rec_.end.frames || digest_ != rec_.end.digest)
         how = "the pictures are not the ones recorded";
     r.matched = how.empty();
-    if (!r.matched)
-        r.parted = "at step " + std::to_string(steps_) + " (frame " + std::to_string(frames_) + ", " +
-                   seconds(game_ms_) + " into the game): " + how;
+    if (!r.matched) r.parted = where(how);
 }
 
 } // namespace plat::replay

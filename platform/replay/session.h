@@ -74,6 +74,8 @@ public:
     PlayResult& result() { return result_; }
 
 private:
+    // Where the game is, for a message saying how it parts from the recording.
+    std::string where(const std::string& how) const;
     [[noreturn]] void part(const std::string& how);
     bool positioned() const;
     void advance();
