@@ -129,7 +129,7 @@ std::FILE* open_read(const char* name)
     const int fd = open_for_reading(name);
     if (kept) {
         const int error = errno;
-        plat::replay::seen_open(name, fd >= 0, error, fd >= 0 ? contents_from_start(fd) : std::vector<uint8_t>{});
+        plat::replay::seen_read(name, fd >= 0, error, fd >= 0 ? contents_from_start(fd) : std::vector<uint8_t>{});
         errno = error;
     }
     if (fd < 0) return nullptr;
@@ -145,7 +145,7 @@ bool read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out)
     const bool ok = read_on_disk(name, max_bytes, out);
     if (kept) {
         const int error = errno;
-        plat::replay::seen_read_file(name, ok, error, out);
+        plat::replay::seen_read(name, ok, error, out);
         errno = error;
     }
     return ok;

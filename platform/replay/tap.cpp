@@ -126,14 +126,9 @@ bool played_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& 
 bool played_replace(const char* name, const void* data, size_t size) { return player().replace(name, data, size); }
 bool played_lock(const char* name) { return player().lock(name); }
 
-void seen_open(const char* name, bool ok, int err, const std::vector<uint8_t>& content)
+void seen_read(const char* name, bool ok, int err, const std::vector<uint8_t>& content)
 {
     recorder().seen_read(name, ok, err, content.data(), content.size());
-}
-
-void seen_read_file(const char* name, bool ok, int err, const std::vector<uint8_t>& got)
-{
-    recorder().seen_read(name, ok, err, got.data(), got.size());
 }
 
 void seen_replace(const char* name, const void* data, size_t size, bool ok, int err)

@@ -127,11 +127,11 @@ std::FILE* played_open(const char* name);
 bool played_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& out);
 bool played_replace(const char* name, const void* data, size_t size);
 bool played_lock(const char* name);
-// Recording: what the program got. For a file it opened: ok, and what the
-// file holds from its start (at most MAX_KEPT_FILE_BYTES), or why not.
+// Recording: what the program got. For a file it opened or read: ok, and
+// what the file holds from its start (an opened file's at most
+// MAX_KEPT_FILE_BYTES), or why not.
 constexpr size_t MAX_KEPT_FILE_BYTES = 1u << 20;
-void seen_open(const char* name, bool ok, int err, const std::vector<uint8_t>& content);
-void seen_read_file(const char* name, bool ok, int err, const std::vector<uint8_t>& got);
+void seen_read(const char* name, bool ok, int err, const std::vector<uint8_t>& content);
 void seen_replace(const char* name, const void* data, size_t size, bool ok, int err);
 void seen_lock(const char* name, bool ok, int err);
 
