@@ -225,6 +225,14 @@ printf '1\n' > "$work/codes.QLXCHECK"
 check "not sealed: exit code" 0 "$(run_opts --no-intro --text=terminal)"
 check "not sealed: said" "quillax: the game just played does not play back the same from its recording" "$(cat "$work/err")"
 check "not sealed: back to the menu in the player folder" "QLXINTRO 68 $ppath" "$(sed -n 3p "$work/log")"
+# The same from the desktop: the message in the window, then the menu, in
+# the player folder still.
+setup
+printf '5\n3\n' > "$work/codes.QLXINTRO"; printf '3\n' > "$work/codes.QLXPLAY"; printf '0\n' > "$work/codes.QLXCRED"
+printf '1\n' > "$work/codes.QLXCHECK"
+check "not sealed, window: exit code" 0 "$(run_opts --no-intro --text=window)"
+check "not sealed, window: shown" "quillax: the game just played does not play back the same from its recording|$ppath" "$(cat "$work/msg")"
+check "not sealed, window: back to the menu in the player folder" "QLXINTRO 68 $ppath" "$(sed -n 3p "$work/log")"
 for bad in "--replay" "--verify" "--speed=fast --replay last" "--speed=1.2.3 --replay last" "--replay last --verify last"; do
     setup
     # shellcheck disable=SC2086
