@@ -117,6 +117,34 @@ protected:
     }
     std::string saved() { return qlxtest::read_file(result.dir / "high.dat"); }
 
+    // While this player types the name "joe" for score, another game in the
+    // folder ends and saves other's other_score (once the screen has been up
+    // 50 ms). True when the other had saved by the time the screen ended.
+    bool another_saves_meanwhile(const char* other, uint32_t other_score, uint32_t score)
+    {
+        headless::type_text("joe\r", 100);
+        headless::type_text("x", 3000);
+        bool other_saved = false;
+        run([&] {
+            qlxtest::Watcher::start(
+                [&] {
+                    const pid_t pid = qlxtest::start_child([&] {
+                        qlxtest::reset_variables_of("game/qlxh.cpp");
+                        loadhighscorelist();
+                        savehighscoreentry(other, other_score, 1, 1);
+                    });
+                    int status = 0;
+                    waitpid(pid, &status, 0);
+                    return true;
+                },
+                50, 60);
+            processhighscorelist(score, 12, 3);
+            other_saved = qlxtest::Watcher::done_flag();
+            qlxtest::Watcher::stop();
+        });
+        return other_saved;
+    }
+
     // Counts the pixels of colour c in the rectangle x0..x1-1, y0..y1-1.
     static int count(int c, int x0, int y0, int x1, int y1)
     {
@@ -164,27 +192,7 @@ TEST_F(HighScreen, AnotherGameThatEndedMeanwhileKeepsItsScore)
     // While this player types a name, another game in the folder ends and
     // saves its score: the table saved, and shown, holds both.
     options.files.push_back({"high.dat", high_file(ten_entries)});
-    headless::type_text("joe\r", 100);
-    headless::type_text("x", 3000);
-    static bool other_saved;
-    run([] {
-        qlxtest::Watcher::start(
-            [] {
-                const pid_t other = qlxtest::start_child([] {
-                    qlxtest::reset_variables_of("game/qlxh.cpp");
-                    loadhighscorelist();
-                    savehighscoreentry("ZED", 8500, 1, 1);
-                });
-                int status = 0;
-                waitpid(other, &status, 0);
-                return true;
-            },
-            50, 60);
-        processhighscorelist(450, 12, 3);
-        other_saved = qlxtest::Watcher::done_flag();
-        qlxtest::Watcher::stop();
-    });
-    ASSERT_TRUE(other_saved);
+    ASSERT_TRUE(another_saves_meanwhile("ZED", 8500, 450));
     const std::string b = saved();
     ASSERT_EQ(b.size(), 190u);
     EXPECT_STREQ(&b[11], "ZED");
@@ -206,27 +214,7 @@ TEST_F(HighScreen, AScoreThatNoLongerMakesTheTableIsNotSavedAndTheTableSaysSo)
         {"ANN", 9000, 1, 1}, {"BO", 8000, 1, 1},  {"CY", 7000, 1, 1},  {"DEE", 6000, 1, 1}, {"EVE", 5000, 1, 1},
         {"FAY", 4000, 1, 1}, {"GUS", 3000, 1, 1}, {"HAL", 2000, 1, 1}, {"IDA", 600, 1, 1},  {"JO", 100, 1, 1}};
     options.files.push_back({"high.dat", high_file(table)});
-    headless::type_text("joe\r", 100);
-    headless::type_text("x", 3000);
-    static bool other_saved;
-    run([] {
-        qlxtest::Watcher::start(
-            [] {
-                const pid_t other = qlxtest::start_child([] {
-                    qlxtest::reset_variables_of("game/qlxh.cpp");
-                    loadhighscorelist();
-                    savehighscoreentry("BEA", 700, 1, 1);
-                });
-                int status = 0;
-                waitpid(other, &status, 0);
-                return true;
-            },
-            50, 60);
-        processhighscorelist(500, 12, 3);
-        other_saved = qlxtest::Watcher::done_flag();
-        qlxtest::Watcher::stop();
-    });
-    ASSERT_TRUE(other_saved);
+    ASSERT_TRUE(another_saves_meanwhile("BEA", 700, 500));
     const std::string b = saved();
     ASSERT_EQ(b.size(), 190u);
     EXPECT_STREQ(&b[88], "BEA");
